@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The settings profile: integers under keys in sections of an INI file in the user's config
+// folder (Quavon/quavon.ini below $XDG_CONFIG_HOME, or ~/.config).
+
+// The integer under the key, taken as unsigned 32-bit; the default when the profile, the section
+// or the key is missing, or the stored text is not a 32-bit integer.
+uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue);
+
+// Stores a signed 32-bit integer under the key. Failures are not reported.
+void writeProfileInt(const QString& section, const QString& key, int32_t value);
+
+// A stored text as readProfileInt takes it: a decimal integer from -2147483648 to 4294967295,
+// negative ones wrapped into unsigned 32 bits ("-5" is 4294967291).
+std::optional<uint32_t> parseProfileInt(const QString& text);

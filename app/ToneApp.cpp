@@ -1,0 +1,50 @@
+#include "ToneApp.h"
+
+#include <QStyleFactory>
+#include <cmath>
+
+#include "MainDialog.h"
+#include "Profile.h"
+
+namespace {
+
+const QString section = QStringLiteral("Zeb Info");
+
+// Truncation toward zero into 32 bits. Only a value that never reached the controls (the window
+// could not be shown) can lie outside; it wraps instead of being undefined.
+int32_t truncated(float value) {
+    const double t = std::trunc(static_cast<double>(value));
+    if (!(std::fabs(t) < 9.0e18))
+        return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(t)));
+}
+
+} // namespace
+
+ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ToneApp::startUp() {
+    // One look for the controls on every desktop, so the layout fits as designed.
+    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    MainDialog dialog;
+    loadSettings(dialog);
+    dialog.runModal();
+    saveSettings(dialog);
+    return false;
+}
+
+void loadSettings(MainDialog& dialog) {
+    dialog.waveType = static_cast<int32_t>(readProfileInt(section, "zebWaveType", 0));
+    dialog.frequencyHz = static_cast<float>(readProfileInt(section, "zebFreq", 440));
+    dialog.saveLengthSeconds = readProfileInt(section, "zebSaveLength", 3);
+    dialog.gateDb = -static_cast<float>(readProfileInt(section, "zebModGate", 80));
+    dialog.mixPercent = readProfileInt(section, "zebModMix", 50);
+}
+
+void saveSettings(const MainDialog& dialog) {
+    writeProfileInt(section, "zebWaveType", dialog.waveType);
+    writeProfileInt(section, "zebFreq", truncated(dialog.frequencyHz));
+    writeProfileInt(section, "zebSaveLength", static_cast<int32_t>(dialog.saveLengthSeconds));
+    writeProfileInt(section, "zebModGate", truncated(-dialog.gateDb));
+    writeProfileInt(section, "zebModMix", static_cast<int32_t>(dialog.mixPercent));
+}

@@ -1,0 +1,41 @@
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ToneApp.h"
+
+namespace {
+
+// While the platform starts, its messages are held back: if no window system can be reached,
+// one clear line replaces them; otherwise they are passed on.
+bool starting = true;
+QStringList heldBack;
+
+void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg && starting) {
+        std::fputs("quavon: no display could be reached, so Quavon cannot open its window.\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    if (starting) {
+        heldBack << message;
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(startupMessages);
+    ToneApp app(argc, argv);
+    starting = false;
+    for (const QString& message : heldBack)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    qInstallMessageHandler(nullptr);
+    app.startUp();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The gate-and-mix rule of the modulator.
+
+// trunc(10^(gateDb / 20) x 32768): the magnitude an input sample needs to open the gate.
+int32_t gateThreshold(float gateDb);
+
+// One output sample: 0 where |s| < threshold, else the dry share of s plus the oscillator value
+// (at half of full scale) times the wet share. The oscillator value is not used when the gate
+// stays closed.
+int16_t modulateSample(int16_t s, int32_t threshold, int32_t mixPercent, double oscillatorValue);
+
+// One pass of the rule over one input, from its first sample on.
+class ModulationRun {
+  public:
+    ModulationRun(int32_t waveType, float frequencyHz, float gateDb, uint32_t mixPercent);
+
+    // The output of the next input sample. The oscillator index steps for every sample,
+    // before the gate test, so the first sample uses index 1.
+    int16_t processSample(int16_t s);
+
+    // processSample over a block, in order: out[k] is the output of in[k]. out.size() == in.size().
+    void process(std::span<const int16_t> in, std::span<int16_t> out);
+
+    int32_t threshold;
+    uint32_t mixPercent;
+    int32_t waveType;
+    float frequencyHz;
+    int32_t index = 0;
+
+  private:
+    // Implementation state (for example a table of one period) is the signal engine's choice.
+};

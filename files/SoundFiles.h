@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "Progress.h"
+
+class ModulationRun;
+
+// The messages of the sound-file commands, exactly as the user reads them.
+namespace FileMessage {
+inline constexpr const char* openFailed = "Error in opening file.";
+inline constexpr const char* notWav = "Error : Input file is not a valid WAV file.\n";
+inline constexpr const char* wrongShape = "Error : Input file must be a\n44100 kHz, 16-bit, mono file.";
+inline constexpr const char* writeFailed = "Error in writing to file.";
+inline constexpr const char* saveFailed = "Error in saving file.";
+inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";
+} // namespace FileMessage
+
+// What the program reads of an open input's information record.
+struct InputInfo {
+    uint32_t sampleRate = 0;
+    uint32_t frames = 0;
+    uint32_t channels = 0;
+    int format = 0; // libsndfile's container and encoding code
+};
+
+// An input file open for reading; closed when destroyed.
+class InputFile {
+  public:
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const InputInfo& info() const { return info_; }
+
+    // The next out.size() samples as 16-bit values; what the file cannot deliver counts as 0.
+    void read(std::span<int16_t> out);
+
+  private:
+    friend struct OpenedInput openInputFile(const std::string& path, bool checkShape);
+    InputFile(void* handle, const InputInfo& info) : handle_(handle), info_(info) {}
+    void* handle_; // SNDFILE*
+    InputInfo info_;
+};
+
+// The result of openInputFile: an open file, or the message that refused it.
+struct OpenedInput {
+    std::unique_ptr<InputFile> file;
+    const char* error = nullptr;
+};
+
+// The one way the input is opened and checked, in this order: it must open and have frames
+// (openFailed), be a WAV container with linear PCM (notWav), and, with checkShape, be 44100 Hz,
+// 16-bit and mono (wrongShape).
+OpenedInput openInputFile(const std::string& path, bool checkShape);
+
+// frames / sampleRate as the input-length label shows it.
+float inputSeconds(const InputInfo& info);
+
+// Whether two paths name the same file (the same device and inode, links resolved).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Writes seconds x 44100 samples of the oscillator to a plain 16-bit mono 44100 Hz WAV file at
+// path. Returns nullptr on success, or writeFailed; a file already at path survives any failure.
+const char* writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
+                                uint32_t seconds);
+
+// Passes every sample of the input through run into a new file at outPath with the input's own
+// format, reporting progress after each block. Returns nullptr on success, or saveFailed; a file
+// already at outPath survives any failure.
+const char* writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
+                               ProgressSteps& progress);
+
+// Passes every sample of the input through run into out (input.info().frames samples), the
+// samples writeModulatedFile would write.
+void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
+                        ProgressSteps& progress);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// The sound output device and its one looping buffer of 16-bit mono 44100 Hz samples.
+//
+// The device is SDL's audio subsystem; creating it means initialising that subsystem and
+// confirming that an output can be opened. The buffer is a block of our own samples that SDL's
+// callback plays from a cursor wrapping at its end. While nothing sounds no output stream is
+// held open, so the sound server can suspend the card.
+class SoundOutput {
+  public:
+    SoundOutput() = default;
+    ~SoundOutput(); // releases whatever is still held
+    SoundOutput(const SoundOutput&) = delete;
+    SoundOutput& operator=(const SoundOutput&) = delete;
+
+    // Device creation. False when there is no usable output; nothing is held then.
+    bool open();
+
+    // Releases the buffer (a sounding one falls silent) and the device.
+    void close();
+
+    // Creates the one buffer for `samples` samples and opens the output stream, paused.
+    // False (with nothing held) when the memory or the stream cannot be had.
+    bool createBuffer(size_t samples);
+
+    // The whole buffer, to be filled before it sounds; empty while there is none.
+    std::span<int16_t> buffer();
+
+    // Rewinds to sample 0 and plays the buffer in an endless loop.
+    void startLoop();
+
+    // Silences at once and releases the buffer and the output stream.
+    void stop();
+
+  private:
+    static void feed(void* self, uint8_t* stream, int bytes); // SDL's audio callback
+
+    bool subsystemUp_ = false;
+    uint32_t stream_ = 0; // SDL_AudioDeviceID, 0 when none
+    std::unique_ptr<int16_t[]> samples_;
+    size_t length_ = 0;
+    std::atomic<size_t> cursor_ = 0; // the only state the callback shares with the UI thread
+};

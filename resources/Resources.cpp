@@ -1,0 +1,1 @@
+// The resources themselves are files in this folder; Qt's resource compiler builds them in.

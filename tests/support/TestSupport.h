@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ModalBoxes.h"
+
+// Stands in for the person who answers the modal boxes while it lives: every error box and
+// whole-number message is recorded instead of shown, and each file dialog takes the next answer
+// from `files` (an empty string cancels). A file dialog with no answer left fails the test.
+struct BoxAnswers {
+    BoxAnswers();
+    ~BoxAnswers();
+    BoxAnswers(const BoxAnswers&) = delete;
+    BoxAnswers& operator=(const BoxAnswers&) = delete;
+
+    QStringList errors;
+    int wholeNumberMessages = 0;
+    std::deque<QString> files;
+    std::vector<FileRequest> fileRequests;
+};
+
+// The private folder of this test process (config, sound capture, fixtures).
+QString testFolder();
+
+// A path inside testFolder().
+std::string testPath(const std::string& name);
+
+// A sound file written through libsndfile. format is libsndfile's SF_FORMAT_* code.
+void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples,
+                    int format, int sampleRate = 44100, int channels = 1);
+
+// A 44100 Hz 16-bit mono WAV file of these samples.
+void writeWav(const std::string& path, const std::vector<int16_t>& samples);
+
+// Every sample of a sound file, as 16-bit values.
+std::vector<int16_t> readSamples(const std::string& path);
+
+// The whole contents of a file.
+std::vector<uint8_t> readBytes(const std::string& path);
+
+// What SDL's disk audio driver has recorded so far (16-bit samples), and where it records.
+std::string soundCapturePath();
+std::vector<int16_t> readSoundCapture();

@@ -1,0 +1,271 @@
+#include "DialogLayout.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTextStream>
+#include <QToolButton>
+#include <stdexcept>
+
+namespace {
+
+// Splits a layout line into words; a word in double quotes may hold blanks and \n, \" and \\.
+QStringList words(const QString& line) {
+    QStringList out;
+    int i = 0;
+    while (i < line.size()) {
+        if (line[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        QString word;
+        if (line[i] == u'"') {
+            for (++i; i < line.size() && line[i] != u'"'; ++i) {
+                if (line[i] == u'\\' && i + 1 < line.size()) {
+                    ++i;
+                    word += line[i] == u'n' ? QChar(u'\n') : line[i];
+                } else {
+                    word += line[i];
+                }
+            }
+            ++i; // the closing quote
+        } else {
+            while (i < line.size() && !line[i].isSpace())
+                word += line[i++];
+        }
+        out << word;
+    }
+    return out;
+}
+
+int number(const QString& word, int layoutId) {
+    bool ok = false;
+    const int value = word.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error("layout " + std::to_string(layoutId) + ": bad number " +
+                                 word.toStdString());
+    return value;
+}
+
+// Win32's MulDiv: a x b / c rounded to the nearest integer, halves away from zero.
+int mulDiv(int a, int b, int c) {
+    const long long n = static_cast<long long>(a) * b;
+    return static_cast<int>(n >= 0 ? (2 * n + c) / (2 * c) : -((-2 * n + c) / (2 * c)));
+}
+
+int unitsToX(int x) { return mulDiv(x, 3, 2); }
+int unitsToY(int y) { return mulDiv(y, 13, 8); }
+
+Qt::WindowFlags windowFlags(const DialogLayout& layout) {
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A window in the task bar is a normal top-level window; the others are dialogs.
+    flags |= layout.has("taskbar") ? Qt::Window : Qt::Dialog;
+    if (layout.has("sysmenu"))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (layout.has("minimizebox"))
+        flags |= Qt::WindowMinimizeButtonHint;
+    return flags;
+}
+
+QSlider* makeSlider(const ControlSpec& spec, QWidget* parent) {
+    const bool vertical = spec.has("vertical");
+    auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+    if (vertical) {
+        // Position 0 is at the top, and the up arrow moves the thumb up.
+        slider->setInvertedAppearance(true);
+        slider->setInvertedControls(true);
+    }
+    if (spec.has("ticks-top"))
+        slider->setTickPosition(QSlider::TicksAbove);
+    else if (spec.has("ticks-both"))
+        slider->setTickPosition(QSlider::TicksBothSides);
+    else if (spec.has("ticks-right"))
+        slider->setTickPosition(QSlider::TicksRight);
+    return slider;
+}
+
+QWidget* makeUpDown(QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    for (Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow}) {
+        auto* button = new QToolButton(frame);
+        button->setObjectName(arrow == Qt::UpArrow ? "up" : "down");
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        // The arrows leave the focus in their buddy, as the box is checked when it loses it.
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    return frame;
+}
+
+// Puts the two arrows of an up-down control one above the other.
+void placeUpDownArrows(QWidget* frame) {
+    const int half = frame->height() / 2;
+    frame->findChild<QToolButton*>("up")->setGeometry(0, 0, frame->width(), half);
+    frame->findChild<QToolButton*>("down")->setGeometry(0, half, frame->width(),
+                                                        frame->height() - half);
+}
+
+QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
+    const QString& kind = spec.kind;
+    if (kind == "radio")
+        return new QRadioButton(spec.text, parent);
+    if (kind == "slider")
+        return makeSlider(spec, parent);
+    if (kind == "button" || kind == "defbutton") {
+        auto* button = new QPushButton(spec.text, parent);
+        button->setAutoDefault(true);
+        button->setDefault(kind == "defbutton");
+        return button;
+    }
+    if (kind == "edit") {
+        auto* edit = new QLineEdit(spec.text, parent);
+        edit->setFrame(spec.has("border"));
+        return edit;
+    }
+    if (kind == "updown")
+        return makeUpDown(parent);
+    if (kind == "text" || kind == "ctext") {
+        auto* label = new QLabel(spec.text, parent);
+        label->setWordWrap(true);
+        label->setAlignment((kind == "ctext" ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        return label;
+    }
+    if (kind == "groupbox")
+        return new QGroupBox(spec.text, parent);
+    if (kind == "picture") {
+        auto* label = new QLabel(parent);
+        label->setPixmap(QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
+        return label;
+    }
+    if (kind == "frame") {
+        auto* frame = new QFrame(parent);
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        QPalette black = frame->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        frame->setPalette(black);
+        return frame;
+    }
+    if (kind == "progress") {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    throw std::runtime_error("layout: unknown control kind " + kind.toStdString());
+}
+
+} // namespace
+
+DialogLayout loadLayout(int layoutId) {
+    QFile file(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("layout " + std::to_string(layoutId) + " is missing");
+    DialogLayout layout;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList w = words(line);
+        if (w.size() < 7)
+            throw std::runtime_error("layout " + std::to_string(layoutId) + ": short line " +
+                                     line.toStdString());
+        if (w[0] == "dialog") {
+            layout.caption = w[2];
+            layout.units = QSize(number(w[5], layoutId), number(w[6], layoutId));
+            layout.flags = w.mid(7);
+        } else if (w[0] == "font") {
+            layout.fontFamily = w[2];
+            layout.fontPoints = number(w[3], layoutId);
+        } else {
+            ControlSpec spec;
+            spec.kind = w[0];
+            spec.id = w[1] == "-" ? -1 : number(w[1], layoutId);
+            spec.text = w[2];
+            spec.units = QRect(number(w[3], layoutId), number(w[4], layoutId),
+                               number(w[5], layoutId), number(w[6], layoutId));
+            spec.flags = w.mid(7);
+            layout.controls.push_back(spec);
+        }
+    }
+    return layout;
+}
+
+QRect dialogUnitsToPixels(const QRect& units) {
+    const int left = unitsToX(units.x());
+    const int top = unitsToY(units.y());
+    return QRect(left, top, unitsToX(units.x() + units.width()) - left,
+                 unitsToY(units.y() + units.height()) - top);
+}
+
+QSize dialogUnitsToPixels(const QSize& units) {
+    return QSize(unitsToX(units.width()), unitsToY(units.height()));
+}
+
+std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout) {
+    dialog.setWindowFlags(windowFlags(layout));
+    dialog.setWindowTitle(layout.caption);
+    dialog.setFont(QFont(layout.fontFamily, layout.fontPoints));
+    dialog.setFixedSize(dialogUnitsToPixels(layout.units));
+
+    std::map<int, QWidget*> controls;
+    std::vector<QWidget*> tabStops;
+    std::vector<QWidget*> backdrops;
+    QButtonGroup* radioGroup = nullptr;
+    QWidget* previous = nullptr;
+    for (const ControlSpec& spec : layout.controls) {
+        QWidget* control = makeControl(spec, &dialog);
+        QRect place = dialogUnitsToPixels(spec.units);
+        if (spec.kind == "picture" && spec.units.width() == 0)
+            place.setSize(static_cast<QLabel*>(control)->pixmap().size());
+        if (spec.kind == "updown" && spec.has("buddy-right") && previous) {
+            // The arrows take the right end of their buddy, which gives up that width.
+            QRect buddy = previous->geometry();
+            place = QRect(buddy.right() + 1 - place.width(), buddy.top(), place.width(),
+                          buddy.height());
+            buddy.setWidth(buddy.width() - place.width());
+            previous->setGeometry(buddy);
+        }
+        control->setGeometry(place);
+        if (spec.kind == "updown")
+            placeUpDownArrows(control);
+
+        // A "group" control ends the radio group before it; a "group" radio starts a new one.
+        if (spec.has("group"))
+            radioGroup = nullptr;
+        if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+            if (!radioGroup)
+                radioGroup = new QButtonGroup(&dialog);
+            radioGroup->addButton(radio);
+        }
+
+        const bool focusable = spec.kind == "radio" || spec.kind == "slider" ||
+                               spec.kind == "button" || spec.kind == "defbutton" ||
+                               spec.kind == "edit";
+        if (spec.has("tabstop"))
+            tabStops.push_back(control);
+        else if (focusable)
+            control->setFocusPolicy(Qt::ClickFocus);
+        if (spec.kind == "groupbox" || spec.kind == "frame")
+            backdrops.push_back(control);
+        if (spec.has("hidden"))
+            control->hide();
+        if (spec.id >= 0)
+            controls[spec.id] = control;
+        previous = control;
+    }
+    for (QWidget* backdrop : backdrops) {
+        backdrop->lower();
+        backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    for (size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
+    return controls;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+// A dialog layout as its file under resources/layouts describes it: the dialog's caption, size
+// and font, and its controls in tab order, all measured in dialog units.
+
+struct ControlSpec {
+    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox, ...
+    int id = -1;  // -1 for a control that no code addresses
+    QString text;
+    QRect units; // position and size in dialog units
+    QStringList flags;
+    bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
+};
+
+struct DialogLayout {
+    QString caption;
+    QSize units; // the client area in dialog units
+    QStringList flags;
+    QString fontFamily;
+    int fontPoints = 8;
+    std::vector<ControlSpec> controls;
+    bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
+};
+
+// Reads layout `layoutId` from the built-in resources.
+DialogLayout loadLayout(int layoutId);
+
+// Dialog units to pixels with fixed base units: 1.5 pixels across and 1.625 down per unit, at
+// 96 dpi (Qt scales pixels by the screen's device pixel ratio). Each edge is rounded on its own,
+// so neighbouring controls stay flush.
+QRect dialogUnitsToPixels(const QRect& units);
+QSize dialogUnitsToPixels(const QSize& units);
+
+// Builds the layout onto the dialog: caption, fixed size, font, and every control at its place,
+// in tab order. Returns the controls by id; a radio group (from a "group" radio up to the next
+// "group" control) is exclusive, and group boxes and frames stay behind the other controls.
+std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout);

@@ -1,0 +1,245 @@
+#include "MainDialog.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QWindow>
+
+#include "DialogLayout.h"
+#include "ModalBoxes.h"
+#include "ResourceIds.h"
+
+namespace {
+
+// Length box text as an unsigned decimal number, as the toolkit's binding reads it.
+std::optional<uint32_t> parseUnsigned(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > UINT32_MAX)
+            return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+QPixmap iconPixmap(int id) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(id)); }
+
+} // namespace
+
+MainDialog::MainDialog() : QDialog(nullptr) {
+    inputPath = QStringLiteral("/none/");
+    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-32.png").arg(Res::bigIcon)));
+    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-16.png").arg(Res::bigIcon)));
+    smallIcon.addPixmap(iconPixmap(Res::smallIcon));
+    lamps_[0] = iconPixmap(Res::playLampOn);
+    lamps_[1] = iconPixmap(Res::playLampOff);
+    lamps_[2] = iconPixmap(Res::previewLampOn);
+    lamps_[3] = iconPixmap(Res::previewLampOff);
+}
+
+MainDialog::~MainDialog() { destroyWindow(); }
+
+int MainDialog::runModal() {
+    createWindow();
+    const int result = exec();
+    destroyWindow();
+    return result;
+}
+
+QWidget* MainDialog::control(int id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+void MainDialog::createWindow() {
+    controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
+    connectCommands();
+    control(Res::lengthBox)->installEventFilter(this);
+    winId(); // the native window exists from here, so its exposures can be watched
+    windowHandle()->installEventFilter(this);
+    initDialog();
+}
+
+void MainDialog::destroyWindow() {
+    if (controls_.empty())
+        return;
+    closeSoundDevice();
+    hide();
+    mixSlider = gateSlider = frequencySlider = nullptr;
+    lengthSpin = UpDownControl();
+    delete systemMenu_;
+    systemMenu_ = nullptr;
+    controls_.clear();
+    qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
+    destroy();
+}
+
+bool MainDialog::exchangeData(Direction direction) {
+    if (!frequencySlider) {
+        mixSlider = qobject_cast<QSlider*>(control(Res::mixSlider));
+        lengthSpin.attach(control(Res::lengthSpin), qobject_cast<QLineEdit*>(control(Res::lengthBox)));
+        gateSlider = qobject_cast<QSlider*>(control(Res::gateSlider));
+        frequencySlider = qobject_cast<QSlider*>(control(Res::frequencySlider));
+    }
+
+    QButtonGroup* waves = qobject_cast<QAbstractButton*>(control(Res::sineRadio))->group();
+    if (direction == toControls) {
+        // An exclusive group cannot show "none"; a wave type outside 0..2 must clear all three.
+        waves->setExclusive(false);
+        const QList<QAbstractButton*> buttons = waves->buttons();
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setChecked(i == waveType);
+        waves->setExclusive(true);
+    } else {
+        waveType = static_cast<int32_t>(waves->buttons().indexOf(waves->checkedButton()));
+    }
+
+    auto* lengthBox = qobject_cast<QLineEdit*>(control(Res::lengthBox));
+    if (direction == toControls) {
+        lengthBox->setText(QString::number(saveLengthSeconds));
+        return true;
+    }
+    const std::optional<uint32_t> length = parseUnsigned(lengthBox->text());
+    if (!length) {
+        modalBoxes().wholeNumber(this);
+        lengthBox->setFocus();
+        lengthBox->selectAll();
+        return false;
+    }
+    saveLengthSeconds = *length;
+    return true;
+}
+
+void MainDialog::initDialog() {
+    exchangeData(toControls);
+    addAboutItem();
+
+    QIcon windowIcon;
+    windowIcon.addPixmap(bigIcon.pixmap(32, 32));
+    windowIcon.addPixmap(smallIcon.pixmap(16, 16));
+    setWindowIcon(windowIcon);
+
+    configureParameterControls();
+    readFrequencySlider();
+    readLevelSliders();
+    refreshIndicators();
+    exchangeData(toControls);
+    openSoundDevice();
+    control(Res::sineRadio)->setFocus();
+}
+
+void MainDialog::onPaint() {
+    if (isMinimized())
+        return; // the minimised window draws only its icon, in paintEvent
+    refreshIndicators();
+    updateControlStates();
+}
+
+void MainDialog::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (isMinimized()) {
+        const int size = style()->pixelMetric(QStyle::PM_LargeIconSize);
+        const int x = (width() - size + 1) / 2;
+        const int y = (height() - size + 1) / 2;
+        smallIcon.paint(&painter, x, y, size, size);
+        return;
+    }
+    painter.drawPixmap(212, 64, 16, 16, lamps_[playing ? 0 : 1]);
+    painter.drawPixmap(212, 227, 16, 16, lamps_[previewing ? 2 : 3]);
+    QDialog::paintEvent(event);
+}
+
+void MainDialog::onQuit() {
+    if (exchangeData(fromControls))
+        accept();
+}
+
+void MainDialog::reject() { QDialog::reject(); }
+
+bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        onPaint();
+    if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut)
+        checkLength();
+    return QDialog::eventFilter(watched, event);
+}
+
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
+    // A request from the keyboard carries no point of its own.
+    const QPoint point =
+        event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
+    showNoteMenu(childAt(event->pos()), point);
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+    // Alt+Space opens the window's system menu, where the window manager lets it through.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier && systemMenu_) {
+        systemMenu_->popup(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MainDialog::connectCommands() {
+    for (const auto& [id, widget] : controls_) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            connect(button, &QAbstractButton::clicked, this, [this, id = id] { onCommand(id); });
+    }
+    for (QSlider* slider : {qobject_cast<QSlider*>(control(Res::frequencySlider)),
+                            qobject_cast<QSlider*>(control(Res::gateSlider)),
+                            qobject_cast<QSlider*>(control(Res::mixSlider))}) {
+        connect(slider, &QSlider::valueChanged, this, [this, slider] {
+            if (slider->orientation() == Qt::Horizontal)
+                readFrequencySlider();
+            else
+                readLevelSliders();
+        });
+    }
+}
+
+bool MainDialog::onCommand(int id) {
+    applyNoteCommand(id);
+    switch (id) {
+    case Res::quitButton:
+        onQuit();
+        return true;
+    case Res::aboutButton:
+        showAbout();
+        return true;
+    case Res::exportButton:
+        exportOscillator();
+        return true;
+    case Res::modulateButton:
+        modulateToFile();
+        return true;
+    case Res::playButton:
+        togglePlay();
+        return true;
+    case Res::previewButton:
+        togglePreview();
+        return true;
+    case Res::sineRadio:
+    case Res::sawtoothRadio:
+    case Res::squareRadio:
+        onWaveRadio();
+        return true;
+    case Res::selectButton:
+        selectInputFile();
+        return true;
+    default:
+        return false;
+    }
+}

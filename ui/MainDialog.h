@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+#include <map>
+
+#include "SoundOutput.h"
+#include "UpDownControl.h"
+
+class QMenu;
+class QSlider;
+
+// The program's one window and the holder of all its run-time state. The object outlives its
+// window: runModal builds the window, runs it and destroys it again, and the settings fields
+// stay readable afterwards.
+class MainDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    enum Direction { toControls, fromControls };
+
+    MainDialog();
+    ~MainDialog() override;
+
+    // Builds the window from its layout, sets it up, runs it modally until Quit, Escape or the
+    // close box ends it, then destroys the window (which releases the sound device).
+    int runModal();
+
+    // The two ends of the window's life, which runModal wraps around its modal run: the window
+    // built from its layout and set up (initDialog), and the window destroyed again.
+    void createWindow();
+    void destroyWindow();
+
+    // The control with this number while the window exists, else nullptr.
+    QWidget* control(int id) const;
+
+    // The one binding table between the controls and the fields. False when the length box holds
+    // text that is not a whole number (the toolkit's message has then been shown).
+    bool exchangeData(Direction direction);
+
+    // Every command of the dialog (buttons, menu items) passes through here: the note picker
+    // sees it first, then it goes to its handler. True when a handler took it.
+    bool onCommand(int id);
+
+    // The window's system menu: each item's command arrives here.
+    void onSysCommand(int id, int parameter);
+
+    // Settings (loaded and saved by ToneApp) and run-time state, as plain values.
+    bool previewing = false;
+    bool soundEnabled = true;
+    bool bufferCreated = false;
+    SoundOutput soundDevice; // holds the one sound buffer as well
+    uint32_t mixPercent = 50;
+    float gateDb = -80.0f;
+    float frequencyHz = 440.0f;
+    QSlider* mixSlider = nullptr;
+    UpDownControl lengthSpin;
+    QSlider* gateSlider = nullptr;
+    QSlider* frequencySlider = nullptr;
+    int32_t waveType = 0;
+    uint32_t saveLengthSeconds = 3;
+    float inputSeconds = 0.0f;
+    QString inputPath;
+    QString inputName;
+    bool playing = false;
+    QIcon bigIcon;
+    QIcon smallIcon;
+
+    // Set-up and window services.
+    void initDialog();
+    void onPaint();
+    QIcon onQueryDragIcon() const { return smallIcon; }
+    void onQuit();
+    void reject() override; // the cancel path: Escape and the close box
+
+    // Parameter controls and readouts.
+    void configureParameterControls();
+    void readFrequencySlider();
+    void readLevelSliders();
+    void onWaveRadio();
+    void checkLength();
+
+    // Note picker.
+    void showNoteMenu(QWidget* window, QPoint point);
+    void applyNoteCommand(int command);
+
+    // About box.
+    void addAboutItem();
+    void showAbout();
+
+    // Sound output, Play and Preview, lamps and control enabling.
+    void openSoundDevice();
+    void closeSoundDevice();
+    bool createPlaybackBuffer(size_t samples);
+    void startLoopPlayback();
+    void stopPlayback();
+    void togglePlay();
+    void togglePreview();
+    void refreshIndicators();
+    void updateControlStates();
+
+    // Sound files.
+    void selectInputFile();
+    void exportOscillator();
+    void modulateToFile();
+
+    // The system menu while the window exists.
+    QMenu* systemMenu() const { return systemMenu_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void connectCommands();
+
+    std::map<int, QWidget*> controls_;
+    QMenu* systemMenu_ = nullptr;
+    QPixmap lamps_[4]; // loaded once: play on, play off, preview on, preview off
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The boxes a person answers: the program's error box, the toolkit's whole-number message and
+// the file dialogs. They are reached only through here, so that tests can answer them.
+
+struct FileRequest {
+    enum Mode { Open, Save } mode;
+    QString filterLabel; // the first filter entry, for example "WAV Files (*.wav)"
+};
+
+struct ModalBoxes {
+    std::function<void(QWidget* owner, const QString& text)> error;
+    std::function<void(QWidget* owner)> wholeNumber;
+    // The full path of the chosen file, or an empty string when the dialog was cancelled.
+    std::function<QString(QWidget* owner, const FileRequest& request)> chooseFile;
+};
+
+// The boxes in use: the real ones unless a test put others in their place.
+ModalBoxes& modalBoxes();
+
+// The real boxes.
+ModalBoxes realModalBoxes();
+
+// The one message box of every failure: caption "Too bad...", the stop icon and one OK button.
+void reportError(QWidget* owner, const QString& text);
