@@ -134,7 +134,7 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
         return makeUpDown(parent);
     if (kind == "text" || kind == "ctext") {
         auto* label = new QLabel(spec.text, parent);
-        label->setWordWrap(true);
+        label->setWordWrap(!spec.has("nowrap"));
         label->setAlignment((kind == "ctext" ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         return label;
     }
@@ -268,4 +268,20 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     for (size_t i = 1; i < tabStops.size(); ++i)
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
     return controls;
+}
+
+QString loadString(int id) {
+    QFile file(QStringLiteral(":/strings.table"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList w = words(line);
+        if (w.size() >= 2 && w[0] == QString::number(id))
+            return w[1];
+    }
+    return {};
 }

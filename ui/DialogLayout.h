@@ -44,3 +44,6 @@ QSize dialogUnitsToPixels(const QSize& units);
 // in tab order. Returns the controls by id; a radio group (from a "group" radio up to the next
 // "group" control) is exclusive, and group boxes and frames stay behind the other controls.
 std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout);
+
+// String resource `id` from the built-in string table; empty when there is none.
+QString loadString(int id);

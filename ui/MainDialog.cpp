@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +38,17 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
 
 QPixmap iconPixmap(int id) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(id)); }
 
+// The length box is checked when the user moves on to another control, not when another window
+// (a message box, a menu, another program) takes the focus for a while.
+bool movesFocusWithinWindow(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+// The window's own commands in its system menu.
+constexpr int minimizeCommand = 0xF020;
+constexpr int closeCommand = 0xF060;
+
 } // namespace
 
 MainDialog::MainDialog() : QDialog(nullptr) {
@@ -66,6 +78,11 @@ QWidget* MainDialog::control(int id) const {
 
 void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
+    systemMenu_ = new QMenu(this);
+    connect(systemMenu_->addAction(tr("Mi&nimize")), &QAction::triggered, this,
+            [this] { onSysCommand(minimizeCommand, 0); });
+    connect(systemMenu_->addAction(tr("&Close")), &QAction::triggered, this,
+            [this] { onSysCommand(closeCommand, 0); });
     connectCommands();
     control(Res::lengthBox)->installEventFilter(this);
     winId(); // the native window exists from here, so its exposures can be watched
@@ -169,10 +186,21 @@ void MainDialog::onQuit() {
 
 void MainDialog::reject() { QDialog::reject(); }
 
+void MainDialog::onSysCommand(int id, int) {
+    // The low four bits of a system command belong to the window system.
+    if ((id & 0xFFF0) == Res::aboutCommandId)
+        showAbout();
+    else if ((id & 0xFFF0) == minimizeCommand)
+        showMinimized();
+    else if ((id & 0xFFF0) == closeCommand)
+        reject();
+}
+
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         onPaint();
-    if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut)
+    if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut &&
+        movesFocusWithinWindow(static_cast<QFocusEvent*>(event)->reason()))
         checkLength();
     return QDialog::eventFilter(watched, event);
 }

@@ -1,1 +1,35 @@
-// (being written)
+#include "ProgressDialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProgressBar>
+#include <QWindow>
+
+#include "DialogLayout.h"
+#include "ResourceIds.h"
+
+ProgressDialog::ProgressDialog(QWidget* owner, uint32_t total)
+    : QDialog(owner), steps_(total, [this](int position) { setPosition(position); }) {
+    const auto controls = buildDialog(*this, loadLayout(Res::progressLayout));
+    progressBar = qobject_cast<QProgressBar*>(controls.at(Res::progressBar));
+    progressBar->setRange(0, 1000);
+    progressBar->setValue(0);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    // A window shown just before a blocking job is not on screen until the window system has
+    // mapped it; give it that moment, or the job would run with nothing to watch.
+    const QDeadlineTimer deadline(500);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired());
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void ProgressDialog::setPosition(int position) {
+    progressBar->setValue(position);
+    // Input meant for the other windows is refused while this one is modal, so letting events
+    // through here repaints both windows without letting anything else run.
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,139 @@
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "MainDialog.h"
+#include "Profile.h"
+#include "TestSupport.h"
+#include "ToneApp.h"
+
+namespace {
+
+QString profileFile() { return testFolder() + "/config/Quavon/quavon.ini"; }
+
+void writeProfileText(const QString& text) {
+    QDir().mkpath(QFileInfo(profileFile()).path());
+    QFile file(profileFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// What the profile holds, read back independently of the program's own reading.
+QString stored(const QString& key) {
+    QSettings ini(profileFile(), QSettings::IniFormat);
+    return ini.value("Zeb Info/" + key).toString();
+}
+
+class Profile : public ::testing::Test {
+  protected:
+    void SetUp() override { QFile::remove(profileFile()); }
+};
+
+TEST_F(Profile, FirstRunLoadsTheDefaultsAndSavesThemBack) {
+    MainDialog dialog;
+    loadSettings(dialog);
+    EXPECT_EQ(dialog.waveType, 0);
+    EXPECT_EQ(dialog.frequencyHz, 440.0f);
+    EXPECT_EQ(dialog.saveLengthSeconds, 3u);
+    EXPECT_EQ(dialog.gateDb, -80.0f);
+    EXPECT_EQ(dialog.mixPercent, 50u);
+
+    saveSettings(dialog);
+    EXPECT_EQ(stored("zebWaveType"), "0");
+    EXPECT_EQ(stored("zebFreq"), "440");
+    EXPECT_EQ(stored("zebSaveLength"), "3");
+    EXPECT_EQ(stored("zebModGate"), "80");
+    EXPECT_EQ(stored("zebModMix"), "50");
+}
+
+TEST_F(Profile, SavingTruncatesAndTheNextRunLoadsWhatWasWritten) {
+    struct Case {
+        const char* what;
+        int32_t waveType;
+        float frequencyHz;
+        uint32_t length;
+        float gateDb;
+        uint32_t mix;
+        const char* writtenFrequency;
+        const char* writtenGate;
+        float reloadedFrequency;
+        float reloadedGate;
+    };
+    const Case cases[] = {
+        {"a gate of -12.5 dB is written as 12", 2, 1000.0f, 60, -12.5f, 0, "1000", "12", 1000.0f,
+         -12.0f},
+        {"a fractional frequency is cut", 1, 440.9f, 1, -0.1f, 100, "440", "0", 440.0f, -0.0f},
+        {"no wave selected stays -1", -1, 5000.0f, 61, 0.0f, 30, "5000", "0", 5000.0f, -0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainDialog before;
+        before.waveType = c.waveType;
+        before.frequencyHz = c.frequencyHz;
+        before.saveLengthSeconds = c.length;
+        before.gateDb = c.gateDb;
+        before.mixPercent = c.mix;
+        saveSettings(before);
+        EXPECT_EQ(stored("zebWaveType"), QString::number(c.waveType));
+        EXPECT_EQ(stored("zebFreq"), c.writtenFrequency);
+        EXPECT_EQ(stored("zebModGate"), c.writtenGate);
+
+        MainDialog after;
+        loadSettings(after);
+        EXPECT_EQ(after.waveType, c.waveType);
+        EXPECT_EQ(after.frequencyHz, c.reloadedFrequency);
+        EXPECT_EQ(after.saveLengthSeconds, c.length);
+        EXPECT_EQ(after.gateDb, c.reloadedGate);
+        EXPECT_EQ(after.mixPercent, c.mix);
+    }
+}
+
+TEST_F(Profile, StoredValuesAreTakenAsUnsigned32BitWithoutValidation) {
+    writeProfileText("[Zeb Info]\nzebWaveType=7\nzebFreq=-5\nzebSaveLength=4294967295\n"
+                     "zebModGate=200\nzebModMix=1000\n");
+    MainDialog dialog;
+    loadSettings(dialog);
+    EXPECT_EQ(dialog.waveType, 7);
+    EXPECT_EQ(dialog.frequencyHz, 4294967291.0f);
+    EXPECT_EQ(dialog.saveLengthSeconds, 4294967295u);
+    EXPECT_EQ(dialog.gateDb, -200.0f);
+    EXPECT_EQ(dialog.mixPercent, 1000u);
+}
+
+TEST_F(Profile, AGarbledValueGivesThatKeysDefault) {
+    const char* garbled[] = {"abc", "99999999999", "-2147483649", "12abc", "", "1, 2", "0x10",
+                             "4.5"};
+    for (const char* text : garbled) {
+        SCOPED_TRACE(text);
+        writeProfileText(QString("[Zeb Info]\nzebFreq=%1\nzebModMix=33\n").arg(text));
+        EXPECT_EQ(readProfileInt("Zeb Info", "zebFreq", 440), 440u);
+        EXPECT_EQ(readProfileInt("Zeb Info", "zebModMix", 50), 33u);
+    }
+}
+
+TEST_F(Profile, IntegerTextsAtTheEdgesOf32Bits) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0u},          {" 42 ", 42u},           {"+7", 7u},
+        {"-1", 0xFFFFFFFFu}, {"-2147483648", 0x80000000u}, {"4294967295", 0xFFFFFFFFu},
+        {"4294967296", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseProfileInt(c.text), c.value);
+    }
+}
+
+TEST_F(Profile, AnUnreadableProfileGivesTheDefaults) {
+    writeProfileText("[Zeb Info]\nzebFreq=1000\n");
+    QFile::setPermissions(profileFile(), QFileDevice::Permissions());
+    if (QFile(profileFile()).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running as a user who can read any file";
+    EXPECT_EQ(readProfileInt("Zeb Info", "zebFreq", 440), 440u);
+}
+
+} // namespace

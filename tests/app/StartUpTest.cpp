@@ -1,0 +1,186 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "MainDialog.h"
+#include "ResourceIds.h"
+#include "TestSupport.h"
+#include "ToneApp.h"
+
+namespace {
+
+QString profileFile() { return testFolder() + "/config/Quavon/quavon.ini"; }
+
+QString stored(const QString& key) {
+    QSettings ini(profileFile(), QSettings::IniFormat);
+    return ini.value("Zeb Info/" + key).toString();
+}
+
+void writeProfile(const QString& text) {
+    QDir().mkpath(QFileInfo(profileFile()).path());
+    QFile file(profileFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+MainDialog* shownDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<MainDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Runs the whole program; once its window is up, `act` does to it what a person would.
+// A window still open after `act` is closed by a watchdog, and the test fails.
+void runProgram(const std::function<void(MainDialog&)>& act) {
+    QTimer::singleShot(0, [&] {
+        MainDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (MainDialog* dialog = shownDialog()) {
+            ADD_FAILURE() << "the window did not close";
+            dialog->reject();
+        }
+    });
+    watchdog.start(20000);
+    EXPECT_FALSE(static_cast<ToneApp*>(qApp)->startUp());
+}
+
+template <typename T> T* control(MainDialog& dialog, int id) {
+    return qobject_cast<T*>(dialog.control(id));
+}
+
+// Changes through the controls that take effect at once, as the user makes them.
+void changeSomeSettings(MainDialog& dialog) {
+    control<QRadioButton>(dialog, Res::squareRadio)->click();
+    control<QSlider>(dialog, Res::gateSlider)->setValue(125);
+    control<QSlider>(dialog, Res::mixSlider)->setValue(70);
+    control<QSlider>(dialog, Res::frequencySlider)->setValue(26163);
+}
+
+class StartUp : public ::testing::Test {
+  protected:
+    void SetUp() override { QFile::remove(profileFile()); }
+    BoxAnswers boxes;
+};
+
+TEST_F(StartUp, EveryWayOutSavesTheSettings) {
+    struct Way {
+        const char* name;
+        std::function<void(MainDialog&)> leave;
+    };
+    const Way ways[] = {
+        {"Quit", [](MainDialog& d) { control<QPushButton>(d, Res::quitButton)->click(); }},
+        {"Escape", [](MainDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](MainDialog& d) { d.close(); }},
+        {"system menu Close", [](MainDialog& d) { d.onSysCommand(0xF060, 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(profileFile());
+        runProgram([&](MainDialog& d) {
+            changeSomeSettings(d);
+            way.leave(d);
+        });
+        EXPECT_EQ(stored("zebWaveType"), "2");
+        EXPECT_EQ(stored("zebFreq"), "261");
+        EXPECT_EQ(stored("zebSaveLength"), "3");
+        EXPECT_EQ(stored("zebModGate"), "12");
+        EXPECT_EQ(stored("zebModMix"), "30");
+    }
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(StartUp, QuitReadsTheLengthBoxAndTheCancelPathDoesNot) {
+    runProgram([](MainDialog& d) {
+        control<QLineEdit>(d, Res::lengthBox)->setText("7");
+        control<QPushButton>(d, Res::quitButton)->click();
+    });
+    EXPECT_EQ(stored("zebSaveLength"), "7");
+
+    runProgram([](MainDialog& d) {
+        control<QLineEdit>(d, Res::lengthBox)->setText("9");
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(stored("zebSaveLength"), "7");
+}
+
+TEST_F(StartUp, QuitStaysOpenOnALengthThatIsNotAWholeNumber) {
+    runProgram([this](MainDialog& d) {
+        auto* box = control<QLineEdit>(d, Res::lengthBox);
+        box->setText("abc");
+        control<QPushButton>(d, Res::quitButton)->click();
+        EXPECT_EQ(boxes.wholeNumberMessages, 1);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(box->selectedText(), "abc");
+        box->setText("12");
+        control<QPushButton>(d, Res::quitButton)->click();
+    });
+    EXPECT_EQ(stored("zebSaveLength"), "12");
+}
+
+TEST_F(StartUp, TheNextStartShowsTheSavedSettings) {
+    writeProfile("[Zeb Info]\nzebWaveType=1\nzebFreq=1000\nzebSaveLength=10\nzebModGate=20\n"
+                 "zebModMix=30\n");
+    runProgram([](MainDialog& d) {
+        EXPECT_TRUE(control<QRadioButton>(d, Res::sawtoothRadio)->isChecked());
+        EXPECT_EQ(control<QLabel>(d, Res::frequencyReadout)->text(), "1000.00 Hz");
+        EXPECT_EQ(control<QLabel>(d, Res::gateReadout)->text(), "-20.0 dB");
+        EXPECT_EQ(control<QLabel>(d, Res::wetReadout)->text(), "30 %");
+        EXPECT_EQ(control<QLabel>(d, Res::dryReadout)->text(), "70 %");
+        EXPECT_EQ(control<QLineEdit>(d, Res::lengthBox)->text(), "10");
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(stored("zebWaveType"), "1");
+    EXPECT_EQ(stored("zebFreq"), "1000");
+    EXPECT_EQ(stored("zebSaveLength"), "10");
+    EXPECT_EQ(stored("zebModGate"), "20");
+    EXPECT_EQ(stored("zebModMix"), "30");
+}
+
+TEST_F(StartUp, OutOfRangeValuesAreClampedByTheControlsAndSavedClamped) {
+    struct Case {
+        const char* profile;
+        const char* frequencyReadout;
+        const char* gateReadout;
+        const char* savedFrequency;
+        const char* savedGate;
+        const char* savedMix;
+    };
+    const Case cases[] = {
+        {"zebFreq=12000\nzebModGate=100\nzebModMix=1000\n", "5000.00 Hz", "-80.0 dB", "5000",
+         "80", "100"},
+        {"zebFreq=0\nzebModGate=0\nzebModMix=30\n", "1.00 Hz", "0.0 dB", "1", "0", "30"},
+        // -5 is read as 4294967291: far beyond every slider's end.
+        {"zebFreq=-5\nzebModGate=-5\nzebModMix=-5\n", "5000.00 Hz", "-80.0 dB", "5000", "80",
+         "100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        writeProfile(QString("[Zeb Info]\n") + c.profile);
+        runProgram([&](MainDialog& d) {
+            EXPECT_EQ(control<QLabel>(d, Res::frequencyReadout)->text(), c.frequencyReadout);
+            EXPECT_EQ(control<QLabel>(d, Res::gateReadout)->text(), c.gateReadout);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(stored("zebFreq"), c.savedFrequency);
+        EXPECT_EQ(stored("zebModGate"), c.savedGate);
+        EXPECT_EQ(stored("zebModMix"), c.savedMix);
+    }
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
+
+#include "DialogFixture.h"
+#include "ResourceIds.h"
+
+namespace {
+
+using MainWindow = DialogTest;
+
+TEST_F(MainWindow, OpensWithTheDefaultSettings) {
+    open();
+    EXPECT_EQ(dialog.windowTitle(), "Quavon");
+    EXPECT_TRUE(control<QRadioButton>(Res::sineRadio)->isChecked());
+    EXPECT_EQ(control<QLabel>(Res::frequencyReadout)->text(), "440.00 Hz");
+    EXPECT_EQ(control<QLabel>(Res::gateReadout)->text(), "-80.0 dB");
+    EXPECT_EQ(control<QLabel>(Res::wetReadout)->text(), "50 %");
+    EXPECT_EQ(control<QLabel>(Res::dryReadout)->text(), "50 %");
+    EXPECT_EQ(control<QLineEdit>(Res::lengthBox)->text(), "3");
+    EXPECT_EQ(control<QLabel>(Res::inputNameLabel)->text(), "None");
+    EXPECT_EQ(control<QLabel>(Res::inputLengthLabel)->text(), "");
+    EXPECT_EQ(dialog.inputPath, "/none/");
+    EXPECT_EQ(QApplication::focusWidget(), dialog.control(Res::sineRadio));
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(MainWindow, IsAFixedSizeWindowWithAMinimiseBoxAndNoMaximiseBox) {
+    open();
+    EXPECT_EQ(dialog.size(), QSize(294, 284));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window); // a normal window, shown in the task bar
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+}
+
+TEST_F(MainWindow, ControlsSitAtTheirPlacesInPixels) {
+    open();
+    // Worked out by hand from the layout's dialog units: 1.5 pixels across, 1.625 down.
+    const struct {
+        int id;
+        QRect pixels;
+    } places[] = {
+        {Res::sineRadio, {35, 21, 42, 16}},     {Res::frequencySlider, {17, 91, 180, 36}},
+        {Res::gateSlider, {21, 164, 41, 93}},   {Res::playButton, {231, 60, 54, 23}},
+        {Res::previewButton, {230, 224, 54, 23}}, {Res::inputNameLabel, {215, 153, 63, 13}},
+        {Res::lengthBox, {210, 86, 32, 20}},   {Res::lengthSpin, {242, 86, 9, 20}},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.id);
+        EXPECT_EQ(dialog.control(place.id)->geometry(), place.pixels);
+    }
+
+    // The lamps are drawn at fixed pixels; they must sit just left of their buttons.
+    for (const auto& [lamp, button] : {std::pair{QRect(212, 64, 16, 16), Res::playButton},
+                                       std::pair{QRect(212, 227, 16, 16), Res::previewButton}}) {
+        const QRect b = dialog.control(button)->geometry();
+        EXPECT_LT(lamp.right(), b.left());
+        EXPECT_LE(b.left() - lamp.right(), 4);
+        EXPECT_GE(lamp.top(), b.top());
+        EXPECT_LE(lamp.bottom(), b.bottom());
+    }
+}
+
+TEST_F(MainWindow, HiddenWaveRadiosStayHiddenAndOutsideTheWaveGroup) {
+    open();
+    QButtonGroup* waves = control<QRadioButton>(Res::sineRadio)->group();
+    EXPECT_EQ(waves->buttons(),
+              (QList<QAbstractButton*>{control<QRadioButton>(Res::sineRadio),
+                                       control<QRadioButton>(Res::sawtoothRadio),
+                                       control<QRadioButton>(Res::squareRadio)}));
+    for (int id : {Res::triangleRadio, Res::pulseRadio, Res::noiseRadio}) {
+        EXPECT_FALSE(dialog.control(id)->isVisible());
+        EXPECT_FALSE(waves->buttons().contains(control<QRadioButton>(id)));
+    }
+}
+
+TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
+    open();
+    const int order[] = {Res::frequencySlider, Res::gateSlider,   Res::mixSlider,
+                         Res::quitButton,      Res::aboutButton,  Res::playButton,
+                         Res::lengthBox,       Res::exportButton, Res::modulateButton,
+                         Res::previewButton,   Res::selectButton, Res::sineRadio};
+    for (int id : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.control(id)) << "expected control " << id;
+    }
+}
+
+TEST_F(MainWindow, EveryTextFitsItsControl) {
+    open();
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        QStyle* style = widget->style();
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            const int needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
+                               metrics.horizontalAdvance(radio->text().remove('&'));
+            EXPECT_LE(needed, radio->width()) << radio->text().toStdString();
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            const int needed = metrics.horizontalAdvance(button->text().remove('&')) +
+                               2 * style->pixelMetric(QStyle::PM_ButtonMargin);
+            EXPECT_LE(needed, button->width()) << button->text().toStdString();
+            EXPECT_LE(metrics.height(), button->height()) << button->text().toStdString();
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000),
+                                                      Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+            EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            EXPECT_LE(metrics.horizontalAdvance(group->title()) + 16, group->width());
+        }
+    }
+}
+
+TEST_F(MainWindow, ExchangeShowsTheWaveTypeAndReadsItBack) {
+    open();
+    const struct {
+        int32_t waveType;
+        int checked; // control id, or 0 for none
+        int32_t readBack;
+    } cases[] = {
+        {0, Res::sineRadio, 0},  {1, Res::sawtoothRadio, 1}, {2, Res::squareRadio, 2},
+        {3, 0, -1},              {7, 0, -1},                 {-1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waveType);
+        dialog.waveType = c.waveType;
+        EXPECT_TRUE(dialog.exchangeData(MainDialog::toControls));
+        for (int id : {Res::sineRadio, Res::sawtoothRadio, Res::squareRadio})
+            EXPECT_EQ(control<QRadioButton>(id)->isChecked(), id == c.checked);
+        EXPECT_TRUE(dialog.exchangeData(MainDialog::fromControls));
+        EXPECT_EQ(dialog.waveType, c.readBack);
+    }
+}
+
+TEST_F(MainWindow, ExchangeTakesTheLengthBoxAsAnUnsignedWholeNumber) {
+    open();
+    const struct {
+        const char* text;
+        std::optional<uint32_t> length;
+    } cases[] = {
+        {"12", 12u},        {" 7 ", 7u},        {"0", 0u},           {"4294967295", 4294967295u},
+        {"abc", {}},        {"", {}},           {"-1", {}},          {"1.5", {}},
+        {"4294967296", {}}, {"+3", {}},         {"3 4", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dialog.saveLengthSeconds = 42;
+        const int messagesBefore = boxes.wholeNumberMessages;
+        auto* box = control<QLineEdit>(Res::lengthBox);
+        box->setText(c.text);
+        EXPECT_EQ(dialog.exchangeData(MainDialog::fromControls), c.length.has_value());
+        EXPECT_EQ(dialog.saveLengthSeconds, c.length.value_or(42));
+        EXPECT_EQ(boxes.wholeNumberMessages - messagesBefore, c.length ? 0 : 1);
+        if (!c.length) {
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            EXPECT_EQ(box->selectedText(), box->text());
+        }
+    }
+    dialog.saveLengthSeconds = 60;
+    dialog.exchangeData(MainDialog::toControls);
+    EXPECT_EQ(control<QLineEdit>(Res::lengthBox)->text(), "60");
+}
+
+TEST_F(MainWindow, MinimisedItDrawsItsSmallIconInTheMiddle) {
+    open();
+    dialog.setWindowState(Qt::WindowMinimized);
+    QImage image(dialog.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    dialog.render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // the window alone
+    const int size = dialog.style()->pixelMetric(QStyle::PM_LargeIconSize);
+    const QRect icon((dialog.width() - size + 1) / 2, (dialog.height() - size + 1) / 2, size, size);
+    QImage expected(size, size, QImage::Format_ARGB32);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    dialog.smallIcon.paint(&painter, 0, 0, size, size);
+    painter.end();
+    EXPECT_EQ(image.copy(icon), expected);
+    dialog.setWindowState(Qt::WindowNoState);
+}
+
+} // namespace

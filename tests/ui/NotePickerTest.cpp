@@ -1,0 +1,153 @@
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <set>
+
+#include "DialogFixture.h"
+#include "NoteTable.h"
+#include "ResourceIds.h"
+
+namespace {
+
+TEST(NoteTable, HoldsSeventyTwoNotesWithDistinctIdsInMenuOrder) {
+    const auto notes = noteTable();
+    ASSERT_EQ(notes.size(), 72u);
+    std::set<int> ids;
+    const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    for (size_t i = 0; i < notes.size(); ++i) {
+        ids.insert(notes[i].commandId);
+        EXPECT_STREQ(notes[i].octave, std::to_string(6 - i / 12).c_str());
+        EXPECT_STREQ(notes[i].name, names[i % 12]);
+        EXPECT_GE(notes[i].position, 100);
+        EXPECT_LE(notes[i].position, 500000);
+        EXPECT_EQ(findNote(notes[i].commandId), &notes[i]);
+    }
+    EXPECT_EQ(ids.size(), 72u);
+    // Octave "4" skips these ids; they belong to no item.
+    for (int unused : {32782, 32784, 32787, 32789, 32792, 32793, 32794, 32795})
+        EXPECT_EQ(findNote(unused), nullptr) << unused;
+}
+
+TEST(NoteTable, SpotValues) {
+    const struct {
+        const char* name;
+        const char* octave;
+        int commandId;
+        int position;
+    } spots[] = {
+        {"A", "3", 32886, 44000},  {"C", "3", 32877, 26162},  {"C#", "3", 32878, 27668},
+        {"C", "1", 32901, 6540},   {"B", "6", 32876, 395108}, {"C#", "4", 32796, 55437},
+        {"B", "4", 32791, 98777},  {"F", "5", 32834, 139712}, {"C#", "1", 32902, 6892},
+    };
+    for (const auto& spot : spots) {
+        SCOPED_TRACE(std::string(spot.name) + spot.octave);
+        const Note* note = findNote(spot.commandId);
+        ASSERT_NE(note, nullptr);
+        EXPECT_STREQ(note->name, spot.name);
+        EXPECT_STREQ(note->octave, spot.octave);
+        EXPECT_EQ(note->position, spot.position);
+    }
+}
+
+class NotePicker : public DialogTest {
+  protected:
+    // Sends a right-click at a point of the frequency slider (pixels from its top-left corner),
+    // and reports whether a menu came up; `pick` chooses from it when it does.
+    bool rightClick(QPoint inSlider, const std::function<void(QMenu*)>& pick = {}) {
+        QSlider* slider = control<QSlider>(Res::frequencySlider);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = true;
+                if (pick)
+                    pick(menu);
+                menu->close();
+            }
+        });
+        const QPoint local = slider->mapTo(&dialog, inSlider);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, dialog.mapToGlobal(local));
+        QApplication::sendEvent(&dialog, &event);
+        QCoreApplication::processEvents();
+        return shown;
+    }
+};
+
+TEST_F(NotePicker, APickSetsTheSliderAndTheWholeHertzFrequency) {
+    open();
+    const struct {
+        const char* octave;
+        const char* note;
+        int position;
+        float hz;
+        const char* readout;
+    } picks[] = {
+        {"3", "C", 26162, 261, "261.00 Hz"},  {"3", "C#", 27668, 276, "276.00 Hz"},
+        {"3", "A", 44000, 440, "440.00 Hz"},  {"1", "C", 6540, 65, "65.00 Hz"},
+        {"6", "B", 395108, 3951, "3951.00 Hz"},
+    };
+    for (const auto& p : picks) {
+        SCOPED_TRACE(std::string(p.note) + p.octave);
+        const bool shown = rightClick(QPoint(5, 5), [&](QMenu* menu) {
+            QStringList octaves;
+            QMenu* octave = nullptr;
+            for (QAction* action : menu->actions()) {
+                octaves << action->text();
+                if (action->text() == p.octave)
+                    octave = action->menu();
+            }
+            EXPECT_EQ(octaves, (QStringList{"6", "5", "4", "3", "2", "1"}));
+            ASSERT_NE(octave, nullptr);
+            for (QAction* action : octave->actions())
+                if (action->text() == p.note)
+                    action->trigger();
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(control<QSlider>(Res::frequencySlider)->value(), p.position);
+        EXPECT_EQ(dialog.frequencyHz, p.hz);
+        EXPECT_EQ(control<QLabel>(Res::frequencyReadout)->text(), p.readout);
+    }
+}
+
+TEST_F(NotePicker, OffersTheMenuOnlyInsideTheSlider) {
+    open();
+    const QSize size = control<QSlider>(Res::frequencySlider)->size();
+    EXPECT_TRUE(rightClick(QPoint(0, 0)));                                  // top-left corner
+    EXPECT_TRUE(rightClick(QPoint(size.width() - 1, size.height() - 1)));   // last pixel inside
+    EXPECT_FALSE(rightClick(QPoint(size.width(), 5)));                      // right edge
+    EXPECT_FALSE(rightClick(QPoint(5, size.height())));                     // bottom edge
+    EXPECT_FALSE(rightClick(QPoint(-1, 5)));
+    EXPECT_FALSE(rightClick(QPoint(5, -40)));
+}
+
+TEST_F(NotePicker, NoMenuForAKeyboardRequestOrWhileTheToneSounds) {
+    open();
+    bool shown = false;
+    QTimer::singleShot(0, [&] { shown = QApplication::activePopupWidget() != nullptr; });
+    const QPoint inSlider = dialog.control(Res::frequencySlider)->geometry().center();
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, inSlider,
+                               dialog.mapToGlobal(inSlider));
+    QApplication::sendEvent(&dialog, &keyboard);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+
+    control<QPushButton>(Res::playButton)->click();
+    ASSERT_TRUE(dialog.playing);
+    EXPECT_FALSE(rightClick(QPoint(5, 5)));
+}
+
+TEST_F(NotePicker, OtherCommandsPassUnchanged) {
+    open();
+    const int before = control<QSlider>(Res::frequencySlider)->value();
+    EXPECT_FALSE(dialog.onCommand(32782)); // an id between octave "4"'s notes
+    EXPECT_FALSE(dialog.onCommand(1234));
+    EXPECT_EQ(control<QSlider>(Res::frequencySlider)->value(), before);
+    EXPECT_EQ(dialog.frequencyHz, 440.0f);
+    // A note changes the frequency, and no handler takes its command afterwards.
+    EXPECT_FALSE(dialog.onCommand(32910)); // "A" of "1"
+    EXPECT_EQ(dialog.frequencyHz, 110.0f);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <chrono>
+
+#include "DialogFixture.h"
+#include "Oscillator.h"
+#include "Rendering.h"
+#include "ResourceIds.h"
+#include "SoundCapture.h"
+
+namespace {
+
+using namespace Res;
+
+class SoundCommands : public DialogTest {
+  protected:
+    void press(int button) { control<QPushButton>(button)->click(); }
+
+    // The lamp's pixels as the window shows them now, against the lamp pictures.
+    bool lampLit(QPoint place, int onIcon) {
+        const QImage shown = dialog.grab(QRect(place, QSize(16, 16))).toImage();
+        const QImage lit = QImage(QStringLiteral(":/icons/%1.png").arg(onIcon));
+        // The middle of a lamp is opaque, so the window shows exactly the picture's colour there.
+        return shown.pixel(9, 9) == lit.pixel(9, 9);
+    }
+    bool playLampLit() { return lampLit({212, 64}, playLampOn); }
+    bool previewLampLit() { return lampLit({212, 227}, previewLampOn); }
+
+    std::vector<int> enabledControls() {
+        std::vector<int> ids;
+        for (int id : {quitButton, aboutButton, exportButton, modulateButton, playButton,
+                       previewButton, sineRadio, sawtoothRadio, squareRadio, selectButton,
+                       gateSlider, mixSlider, frequencySlider, lengthBox, lengthSpin})
+            if (dialog.control(id)->isEnabled())
+                ids.push_back(id);
+        return ids;
+    }
+
+    static std::vector<int16_t> expectedLoop(int32_t waveType, float hz) {
+        std::vector<int16_t> loop(static_cast<size_t>(loopLength(hz)));
+        OscillatorRendering(waveType, hz).render(loop);
+        return loop;
+    }
+};
+
+TEST_F(SoundCommands, PlaySoundsTheLoopFromItsFirstSampleWithSeamlessWraps) {
+    const struct {
+        const char* name;
+        int radio;
+        int position;
+        size_t length;
+        std::vector<int16_t> head;
+    } tones[] = {
+        {"440 Hz sine", sineRadio, 44000, 44000, {1026, 2048, 3063}},
+        {"440 Hz square", squareRadio, 44000, 44000, {16384, 16384, 16384}},
+        {"5000 Hz square", squareRadio, 500000, 40000,
+         {16384, 16384, 16384, -16384, -16384, -16384, -16384, 16384}},
+    };
+    open();
+    for (const auto& tone : tones) {
+        SCOPED_TRACE(tone.name);
+        control<QRadioButton>(tone.radio)->click();
+        control<QSlider>(frequencySlider)->setValue(tone.position);
+        press(playButton);
+        ASSERT_TRUE(dialog.playing);
+        const std::vector<int16_t> sound = recordedSound(3 * tone.length + 123);
+        press(playButton);
+        ASSERT_FALSE(dialog.playing);
+
+        const std::vector<int16_t> loop = expectedLoop(dialog.waveType, dialog.frequencyHz);
+        ASSERT_EQ(loop.size(), tone.length);
+        EXPECT_TRUE(std::equal(tone.head.begin(), tone.head.end(), loop.begin()));
+        EXPECT_EQ(sound, repeated(loop, sound.size()));
+    }
+    EXPECT_EQ(expectedLoop(Sine, 440.0f).back(), 0); // the loop ends on index 0
+}
+
+TEST_F(SoundCommands, WhilePlayingOnlyTheControlsThatKeepTheLoopTrueAreEnabled) {
+    open();
+    EXPECT_FALSE(playLampLit());
+    EXPECT_FALSE(previewLampLit());
+    press(playButton);
+    EXPECT_TRUE(playLampLit());
+    EXPECT_FALSE(previewLampLit());
+    EXPECT_EQ(enabledControls(),
+              (std::vector<int>{quitButton, aboutButton, exportButton, modulateButton,
+                                playButton, gateSlider, mixSlider, lengthBox, lengthSpin}));
+    press(playButton);
+    EXPECT_FALSE(playLampLit());
+    EXPECT_EQ(enabledControls().size(), 15u);
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(SoundCommands, BackToIdleARepaintPutsTheStoredLengthAndWaveBack) {
+    open();
+    press(playButton);
+    control<QLineEdit>(lengthBox)->setText("7"); // typed, not yet taken in
+    press(playButton);
+    control<QLineEdit>(lengthBox)->setText("8");
+    dialog.onPaint();
+    EXPECT_EQ(control<QLineEdit>(lengthBox)->text(), "3");
+    EXPECT_TRUE(control<QRadioButton>(sineRadio)->isChecked());
+}
+
+TEST_F(SoundCommands, AHiddenWaveTypePlaysSilenceWithTheLampLit) {
+    dialog.waveType = Triangle;
+    open();
+    press(playButton);
+    EXPECT_TRUE(dialog.playing);
+    EXPECT_TRUE(playLampLit());
+    const std::vector<int16_t> recorded = recordedSamples(3 * 44000);
+    press(playButton);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), 0), std::ptrdiff_t(recorded.size()));
+}
+
+TEST_F(SoundCommands, EachPlayBuildsItsLoopFromTheSettingsOfThatMoment) {
+    open();
+    press(playButton);
+    press(playButton);
+    EXPECT_FALSE(dialog.bufferCreated);
+    control<QRadioButton>(sawtoothRadio)->click();
+    control<QSlider>(frequencySlider)->setValue(100000); // 1000 Hz
+    press(playButton);
+    const std::vector<int16_t> sound = recordedSound(2 * 44100);
+    press(playButton);
+    EXPECT_EQ(sound, repeated(expectedLoop(Sawtooth, 1000.0f), sound.size()));
+}
+
+TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    open();
+    qputenv("SDL_AUDIODRIVER", "disk");
+    EXPECT_EQ(boxes.errors,
+              QStringList{"Can't initialize DirectSound!\nSound Functions will be disabled."});
+    EXPECT_FALSE(dialog.soundEnabled);
+    for (int check = 0; check < 2; ++check) {
+        EXPECT_FALSE(dialog.control(playButton)->isEnabled());
+        EXPECT_FALSE(dialog.control(previewButton)->isEnabled());
+        EXPECT_EQ(enabledControls().size(), 13u);
+        EXPECT_FALSE(playLampLit());
+        EXPECT_FALSE(previewLampLit());
+        dialog.onPaint(); // and so it stays at every repaint
+    }
+    EXPECT_EQ(boxes.errors.size(), 1);
+}
+
+TEST_F(SoundCommands, AFailedBufferLeavesEverythingAsItWas) {
+    open();
+    // The card goes away between start-up and Play: its output cannot be opened.
+    const std::string capture = soundCapturePath();
+    qputenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw");
+    press(playButton);
+    qputenv("SDL_DISKAUDIOFILE", capture.c_str());
+    EXPECT_EQ(boxes.errors, QStringList{"Error! Could not call CreateSoundBuffer"});
+    EXPECT_FALSE(dialog.playing);
+    EXPECT_FALSE(dialog.bufferCreated);
+    EXPECT_FALSE(playLampLit());
+    EXPECT_EQ(enabledControls().size(), 15u);
+    press(playButton); // and the next press works again
+    EXPECT_TRUE(dialog.playing);
+    press(playButton);
+}
+
+TEST_F(SoundCommands, ClosingTheWindowWhilePlayingReleasesTheSoundAtOnce) {
+    open();
+    press(playButton);
+    recordedSound(1000);
+    const auto start = std::chrono::steady_clock::now();
+    dialog.destroyWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(dialog.bufferCreated);
+    // Nothing is fed to the card any more.
+    const size_t fed = readSoundCapture().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(readSoundCapture().size(), fed);
+}
+
+TEST_F(SoundCommands, EnterPressesPlay) {
+    open();
+    control<QSlider>(gateSlider)->setFocus();
+    QTest::keyClick(dialog.control(gateSlider), Qt::Key_Return);
+    EXPECT_TRUE(dialog.playing);
+    press(playButton);
+}
+
+} // namespace
