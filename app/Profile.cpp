@@ -24,7 +24,7 @@ std::optional<uint32_t> parseProfileInt(const QString& text) {
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue) {
     const QVariant stored = profile().value(section + u'/' + key);
     // A text with commas comes back as a list, which is no integer either.
-    if (stored.typeId() != QMetaType::QString)
+    if (!stored.isValid() || stored.typeId() == QMetaType::QStringList)
         return defaultValue;
     return parseProfileInt(stored.toString()).value_or(defaultValue);
 }

@@ -14,15 +14,14 @@ constexpr ControlChange whilePlaying[] = {
 };
 
 constexpr ControlChange whilePreviewing[] = {
-    {playButton, false},   {frequencySlider, false}, {squareRadio, false},
-    {sineRadio, false},    {sawtoothRadio, false},   {selectButton, false},
-    {gateSlider, false},   {mixSlider, false},
+    {playButton, false},    {frequencySlider, false}, {squareRadio, false}, {sineRadio, false},
+    {sawtoothRadio, false}, {selectButton, false},    {gateSlider, false},  {mixSlider, false},
 };
 
 constexpr ControlChange whenIdle[] = {
-    {playButton, true},   {previewButton, true}, {frequencySlider, true},
-    {gateSlider, true},   {mixSlider, true},     {squareRadio, true},
-    {sineRadio, true},    {sawtoothRadio, true}, {selectButton, true},
+    {playButton, true}, {previewButton, true}, {frequencySlider, true},
+    {gateSlider, true}, {mixSlider, true},     {squareRadio, true},
+    {sineRadio, true},  {sawtoothRadio, true}, {selectButton, true},
 };
 
 } // namespace

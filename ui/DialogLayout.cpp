@@ -61,8 +61,12 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(n >= 0 ? (2 * n + c) / (2 * c) : -((-2 * n + c) / (2 * c)));
 }
 
-int unitsToX(int x) { return mulDiv(x, 3, 2); }
-int unitsToY(int y) { return mulDiv(y, 13, 8); }
+int unitsToX(int x) {
+    return mulDiv(x, 3, 2);
+}
+int unitsToY(int y) {
+    return mulDiv(y, 13, 8);
+}
 
 Qt::WindowFlags windowFlags(const DialogLayout& layout) {
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -213,6 +217,9 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     dialog.setWindowFlags(windowFlags(layout));
     dialog.setWindowTitle(layout.caption);
     dialog.setFont(QFont(layout.fontFamily, layout.fontPoints));
+    // The classic radio button's mark and gap, so the labels of narrow radios fit beside them.
+    dialog.setStyleSheet(QStringLiteral(
+        "QRadioButton { spacing: 3px; } QRadioButton::indicator { width: 13px; height: 13px; }"));
     dialog.setFixedSize(dialogUnitsToPixels(layout.units));
 
     std::map<int, QWidget*> controls;

@@ -36,7 +36,9 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
     return static_cast<uint32_t>(value);
 }
 
-QPixmap iconPixmap(int id) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(id)); }
+QPixmap iconPixmap(int id) {
+    return QPixmap(QStringLiteral(":/icons/%1.png").arg(id));
+}
 
 // The length box is checked when the user moves on to another control, not when another window
 // (a message box, a menu, another program) takes the focus for a while.
@@ -62,7 +64,9 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     lamps_[3] = iconPixmap(Res::previewLampOff);
 }
 
-MainDialog::~MainDialog() { destroyWindow(); }
+MainDialog::~MainDialog() {
+    destroyWindow();
+}
 
 int MainDialog::runModal() {
     createWindow();
@@ -107,7 +111,8 @@ void MainDialog::destroyWindow() {
 bool MainDialog::exchangeData(Direction direction) {
     if (!frequencySlider) {
         mixSlider = qobject_cast<QSlider*>(control(Res::mixSlider));
-        lengthSpin.attach(control(Res::lengthSpin), qobject_cast<QLineEdit*>(control(Res::lengthBox)));
+        lengthSpin.attach(control(Res::lengthSpin),
+                          qobject_cast<QLineEdit*>(control(Res::lengthBox)));
         gateSlider = qobject_cast<QSlider*>(control(Res::gateSlider));
         frequencySlider = qobject_cast<QSlider*>(control(Res::frequencySlider));
     }
@@ -184,7 +189,9 @@ void MainDialog::onQuit() {
         accept();
 }
 
-void MainDialog::reject() { QDialog::reject(); }
+void MainDialog::reject() {
+    QDialog::reject();
+}
 
 void MainDialog::onSysCommand(int id, int) {
     // The low four bits of a system command belong to the window system.

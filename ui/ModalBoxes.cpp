@@ -35,11 +35,15 @@ QString showFileDialog(QWidget* owner, const FileRequest& request) {
 
 } // namespace
 
-ModalBoxes realModalBoxes() { return {showErrorBox, showWholeNumberBox, showFileDialog}; }
+ModalBoxes realModalBoxes() {
+    return {showErrorBox, showWholeNumberBox, showFileDialog};
+}
 
 ModalBoxes& modalBoxes() {
     static ModalBoxes boxes = realModalBoxes();
     return boxes;
 }
 
-void reportError(QWidget* owner, const QString& text) { modalBoxes().error(owner, text); }
+void reportError(QWidget* owner, const QString& text) {
+    modalBoxes().error(owner, text);
+}

@@ -89,10 +89,13 @@ constexpr Note notes[] = {
 
 } // namespace
 
-std::span<const Note> noteTable() { return notes; }
+std::span<const Note> noteTable() {
+    return notes;
+}
 
 const Note* findNote(int commandId) {
-    const auto found = std::find_if(std::begin(notes), std::end(notes),
-                                    [commandId](const Note& note) { return note.commandId == commandId; });
+    const auto found =
+        std::find_if(std::begin(notes), std::end(notes),
+                     [commandId](const Note& note) { return note.commandId == commandId; });
     return found == std::end(notes) ? nullptr : found;
 }

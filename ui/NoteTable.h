@@ -8,7 +8,7 @@
 struct Note {
     int commandId;
     int position;
-    const char* name;  // "C", "C#", ... "B"
+    const char* name;   // "C", "C#", ... "B"
     const char* octave; // "1" ... "6"
 };
 

@@ -17,8 +17,8 @@ void setReadout(MainDialog& dialog, int id, const QString& text) {
 // A slider clamps a position outside its range to the nearer end. Fields from a hand-edited
 // profile can be far outside, so the clamping happens before the conversion to int.
 void setClampedPosition(QSlider* slider, double position) {
-    slider->setValue(static_cast<int>(std::clamp<double>(position, slider->minimum(),
-                                                         slider->maximum())));
+    slider->setValue(
+        static_cast<int>(std::clamp<double>(position, slider->minimum(), slider->maximum())));
 }
 
 } // namespace

@@ -25,7 +25,9 @@ ProgressDialog::ProgressDialog(QWidget* owner, uint32_t total)
     } while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired());
 }
 
-void ProgressDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+void ProgressDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 void ProgressDialog::setPosition(int position) {
     progressBar->setValue(position);

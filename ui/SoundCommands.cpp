@@ -45,7 +45,9 @@ bool MainDialog::createPlaybackBuffer(size_t samples) {
     return true;
 }
 
-void MainDialog::startLoopPlayback() { soundDevice.startLoop(); }
+void MainDialog::startLoopPlayback() {
+    soundDevice.startLoop();
+}
 
 void MainDialog::stopPlayback() {
     soundDevice.stop();

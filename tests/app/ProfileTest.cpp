@@ -10,7 +10,9 @@
 
 namespace {
 
-QString profileFile() { return testFolder() + "/config/Quavon/quavon.ini"; }
+QString profileFile() {
+    return testFolder() + "/config/Quavon/quavon.ini";
+}
 
 void writeProfileText(const QString& text) {
     QDir().mkpath(QFileInfo(profileFile()).path());
@@ -102,8 +104,8 @@ TEST_F(Profile, StoredValuesAreTakenAsUnsigned32BitWithoutValidation) {
 }
 
 TEST_F(Profile, AGarbledValueGivesThatKeysDefault) {
-    const char* garbled[] = {"abc", "99999999999", "-2147483649", "12abc", "", "1, 2", "0x10",
-                             "4.5"};
+    const char* garbled[] = {"abc", "99999999999", "-2147483649", "12abc",
+                             "",    "1, 2",        "0x10",        "4.5"};
     for (const char* text : garbled) {
         SCOPED_TRACE(text);
         writeProfileText(QString("[Zeb Info]\nzebFreq=%1\nzebModMix=33\n").arg(text));
@@ -118,9 +120,15 @@ TEST_F(Profile, IntegerTextsAtTheEdgesOf32Bits) {
         std::optional<uint32_t> value;
     };
     const Case cases[] = {
-        {"0", 0u},          {" 42 ", 42u},           {"+7", 7u},
-        {"-1", 0xFFFFFFFFu}, {"-2147483648", 0x80000000u}, {"4294967295", 0xFFFFFFFFu},
-        {"4294967296", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
+        {"0", 0u},
+        {" 42 ", 42u},
+        {"+7", 7u},
+        {"-1", 0xFFFFFFFFu},
+        {"-2147483648", 0x80000000u},
+        {"4294967295", 0xFFFFFFFFu},
+        {"4294967296", std::nullopt},
+        {"--1", std::nullopt},
+        {"1e3", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -19,7 +19,9 @@
 
 namespace {
 
-QString profileFile() { return testFolder() + "/config/Quavon/quavon.ini"; }
+QString profileFile() {
+    return testFolder() + "/config/Quavon/quavon.ini";
+}
 
 QString stored(const QString& key) {
     QSettings ini(profileFile(), QSettings::IniFormat);
@@ -162,8 +164,8 @@ TEST_F(StartUp, OutOfRangeValuesAreClampedByTheControlsAndSavedClamped) {
         const char* savedMix;
     };
     const Case cases[] = {
-        {"zebFreq=12000\nzebModGate=100\nzebModMix=1000\n", "5000.00 Hz", "-80.0 dB", "5000",
-         "80", "100"},
+        {"zebFreq=12000\nzebModGate=100\nzebModMix=1000\n", "5000.00 Hz", "-80.0 dB", "5000", "80",
+         "100"},
         {"zebFreq=0\nzebModGate=0\nzebModMix=30\n", "1.00 Hz", "0.0 dB", "1", "0", "30"},
         // -5 is read as 4294967291: far beyond every slider's end.
         {"zebFreq=-5\nzebModGate=-5\nzebModMix=-5\n", "5000.00 Hz", "-80.0 dB", "5000", "80",

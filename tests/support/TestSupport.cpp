@@ -22,9 +22,13 @@ BoxAnswers::BoxAnswers() {
     };
 }
 
-BoxAnswers::~BoxAnswers() { modalBoxes() = realModalBoxes(); }
+BoxAnswers::~BoxAnswers() {
+    modalBoxes() = realModalBoxes();
+}
 
-QString testFolder() { return qEnvironmentVariable("QUAVON_TEST_FOLDER"); }
+QString testFolder() {
+    return qEnvironmentVariable("QUAVON_TEST_FOLDER");
+}
 
 std::string testPath(const std::string& name) {
     return QDir(testFolder()).filePath(QString::fromStdString(name)).toStdString();
@@ -63,7 +67,9 @@ std::vector<uint8_t> readBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string soundCapturePath() { return qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString(); }
+std::string soundCapturePath() {
+    return qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString();
+}
 
 std::vector<int16_t> readSoundCapture() {
     const std::vector<uint8_t> bytes = readBytes(soundCapturePath());

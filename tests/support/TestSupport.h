@@ -31,8 +31,8 @@ QString testFolder();
 std::string testPath(const std::string& name);
 
 // A sound file written through libsndfile. format is libsndfile's SF_FORMAT_* code.
-void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples,
-                    int format, int sampleRate = 44100, int channels = 1);
+void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples, int format,
+                    int sampleRate = 44100, int channels = 1);
 
 // A 44100 Hz 16-bit mono WAV file of these samples.
 void writeWav(const std::string& path, const std::vector<int16_t>& samples);

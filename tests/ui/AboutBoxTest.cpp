@@ -39,12 +39,9 @@ class AboutBox : public DialogTest {
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() {
-        return {dialog.waveType,
-                dialog.frequencyHz,
-                dialog.gateDb,
-                dialog.saveLengthSeconds,
-                dialog.mixPercent,
-                control<QLineEdit>(Res::lengthBox)->text()};
+        return {dialog.waveType,   dialog.frequencyHz,
+                dialog.gateDb,     dialog.saveLengthSeconds,
+                dialog.mixPercent, control<QLineEdit>(Res::lengthBox)->text()};
     }
 };
 

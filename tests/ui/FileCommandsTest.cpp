@@ -87,8 +87,7 @@ TEST_F(FileCommands, RefusalsAndCancelLeaveThePreviousInput) {
         SCOPED_TRACE(refusal.path);
         boxes.errors.clear();
         select(refusal.path);
-        EXPECT_EQ(boxes.errors,
-                  refusal.message ? QStringList{refusal.message} : QStringList{});
+        EXPECT_EQ(boxes.errors, refusal.message ? QStringList{refusal.message} : QStringList{});
         EXPECT_EQ(dialog.inputPath, QString::fromStdString(good));
         EXPECT_EQ(label(inputNameLabel), "good.wav");
         EXPECT_EQ(label(inputLengthLabel), "3.50 secs");
@@ -182,7 +181,6 @@ TEST_F(FileCommands, ModulateAsksForTheInputFirstWhenNoneIsChosen) {
     EXPECT_EQ(boxes.fileRequests.front().mode, FileRequest::Open);
     EXPECT_EQ(dialog.inputName, "in.wav");
     EXPECT_EQ(readSamples(out).size(), 3000u);
-
 }
 
 TEST_F(FileCommands, ModulateEndsWithTheOpenFailureWhenThatFirstDialogIsCancelled) {
@@ -201,14 +199,16 @@ TEST_F(FileCommands, ModulateRefusesToWriteOverItsInput) {
     open();
     select(in);
     const std::string folder = testFolder().toStdString();
-    for (const std::string& out : {in, folder + "/./in.wav", folder + "/../" +
-                                       fs::path(folder).filename().string() + "/in.wav",
-                                   testPath("link.wav")}) {
+    for (const std::string& out :
+         {in, folder + "/./in.wav",
+          folder + "/../" + fs::path(folder).filename().string() + "/in.wav",
+          testPath("link.wav")}) {
         SCOPED_TRACE(out);
         boxes.errors.clear();
         boxes.files.push_back(QString::fromStdString(out));
         press(modulateButton);
-        EXPECT_EQ(boxes.errors, QStringList{"Error : Input and output filenames are the same.\n\n"});
+        EXPECT_EQ(boxes.errors,
+                  QStringList{"Error : Input and output filenames are the same.\n\n"});
         EXPECT_EQ(readSamples(in), input);
     }
 }

@@ -52,10 +52,10 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInPixels) {
         int id;
         QRect pixels;
     } places[] = {
-        {Res::sineRadio, {35, 21, 42, 16}},     {Res::frequencySlider, {17, 91, 180, 36}},
-        {Res::gateSlider, {21, 164, 41, 93}},   {Res::playButton, {231, 60, 54, 23}},
+        {Res::sineRadio, {35, 21, 42, 16}},       {Res::frequencySlider, {17, 91, 180, 36}},
+        {Res::gateSlider, {21, 164, 41, 93}},     {Res::playButton, {231, 60, 54, 23}},
         {Res::previewButton, {230, 224, 54, 23}}, {Res::inputNameLabel, {215, 153, 63, 13}},
-        {Res::lengthBox, {210, 86, 32, 20}},   {Res::lengthSpin, {242, 86, 9, 20}},
+        {Res::lengthBox, {210, 86, 32, 20}},      {Res::lengthSpin, {242, 86, 9, 20}},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.id);
@@ -76,10 +76,9 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInPixels) {
 TEST_F(MainWindow, HiddenWaveRadiosStayHiddenAndOutsideTheWaveGroup) {
     open();
     QButtonGroup* waves = control<QRadioButton>(Res::sineRadio)->group();
-    EXPECT_EQ(waves->buttons(),
-              (QList<QAbstractButton*>{control<QRadioButton>(Res::sineRadio),
-                                       control<QRadioButton>(Res::sawtoothRadio),
-                                       control<QRadioButton>(Res::squareRadio)}));
+    EXPECT_EQ(waves->buttons(), (QList<QAbstractButton*>{control<QRadioButton>(Res::sineRadio),
+                                                         control<QRadioButton>(Res::sawtoothRadio),
+                                                         control<QRadioButton>(Res::squareRadio)}));
     for (int id : {Res::triangleRadio, Res::pulseRadio, Res::noiseRadio}) {
         EXPECT_FALSE(dialog.control(id)->isVisible());
         EXPECT_FALSE(waves->buttons().contains(control<QRadioButton>(id)));
@@ -106,13 +105,14 @@ TEST_F(MainWindow, EveryTextFitsItsControl) {
         const QFontMetrics metrics = widget->fontMetrics();
         QStyle* style = widget->style();
         if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
-            const int needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
-                               metrics.horizontalAdvance(radio->text().remove('&'));
+            const int needed =
+                style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio) +
+                metrics.horizontalAdvance(radio->text().remove('&'));
             EXPECT_LE(needed, radio->width()) << radio->text().toStdString();
         } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
             const int needed = metrics.horizontalAdvance(button->text().remove('&')) +
-                               2 * style->pixelMetric(QStyle::PM_ButtonMargin);
+                               2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
             EXPECT_LE(needed, button->width()) << button->text().toStdString();
             EXPECT_LE(metrics.height(), button->height()) << button->text().toStdString();
         } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
@@ -133,8 +133,12 @@ TEST_F(MainWindow, ExchangeShowsTheWaveTypeAndReadsItBack) {
         int checked; // control id, or 0 for none
         int32_t readBack;
     } cases[] = {
-        {0, Res::sineRadio, 0},  {1, Res::sawtoothRadio, 1}, {2, Res::squareRadio, 2},
-        {3, 0, -1},              {7, 0, -1},                 {-1, 0, -1},
+        {0, Res::sineRadio, 0},
+        {1, Res::sawtoothRadio, 1},
+        {2, Res::squareRadio, 2},
+        {3, 0, -1},
+        {7, 0, -1},
+        {-1, 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waveType);
@@ -153,9 +157,9 @@ TEST_F(MainWindow, ExchangeTakesTheLengthBoxAsAnUnsignedWholeNumber) {
         const char* text;
         std::optional<uint32_t> length;
     } cases[] = {
-        {"12", 12u},        {" 7 ", 7u},        {"0", 0u},           {"4294967295", 4294967295u},
-        {"abc", {}},        {"", {}},           {"-1", {}},          {"1.5", {}},
-        {"4294967296", {}}, {"+3", {}},         {"3 4", {}},
+        {"12", 12u},        {" 7 ", 7u}, {"0", 0u},   {"4294967295", 4294967295u},
+        {"abc", {}},        {"", {}},    {"-1", {}},  {"1.5", {}},
+        {"4294967296", {}}, {"+3", {}},  {"3 4", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

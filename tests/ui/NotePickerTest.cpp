@@ -38,9 +38,9 @@ TEST(NoteTable, SpotValues) {
         int commandId;
         int position;
     } spots[] = {
-        {"A", "3", 32886, 44000},  {"C", "3", 32877, 26162},  {"C#", "3", 32878, 27668},
-        {"C", "1", 32901, 6540},   {"B", "6", 32876, 395108}, {"C#", "4", 32796, 55437},
-        {"B", "4", 32791, 98777},  {"F", "5", 32834, 139712}, {"C#", "1", 32902, 6892},
+        {"A", "3", 32886, 44000}, {"C", "3", 32877, 26162},  {"C#", "3", 32878, 27668},
+        {"C", "1", 32901, 6540},  {"B", "6", 32876, 395108}, {"C#", "4", 32796, 55437},
+        {"B", "4", 32791, 98777}, {"F", "5", 32834, 139712}, {"C#", "1", 32902, 6892},
     };
     for (const auto& spot : spots) {
         SCOPED_TRACE(std::string(spot.name) + spot.octave);
@@ -84,8 +84,8 @@ TEST_F(NotePicker, APickSetsTheSliderAndTheWholeHertzFrequency) {
         float hz;
         const char* readout;
     } picks[] = {
-        {"3", "C", 26162, 261, "261.00 Hz"},  {"3", "C#", 27668, 276, "276.00 Hz"},
-        {"3", "A", 44000, 440, "440.00 Hz"},  {"1", "C", 6540, 65, "65.00 Hz"},
+        {"3", "C", 26162, 261, "261.00 Hz"},    {"3", "C#", 27668, 276, "276.00 Hz"},
+        {"3", "A", 44000, 440, "440.00 Hz"},    {"1", "C", 6540, 65, "65.00 Hz"},
         {"6", "B", 395108, 3951, "3951.00 Hz"},
     };
     for (const auto& p : picks) {
@@ -114,10 +114,10 @@ TEST_F(NotePicker, APickSetsTheSliderAndTheWholeHertzFrequency) {
 TEST_F(NotePicker, OffersTheMenuOnlyInsideTheSlider) {
     open();
     const QSize size = control<QSlider>(Res::frequencySlider)->size();
-    EXPECT_TRUE(rightClick(QPoint(0, 0)));                                  // top-left corner
-    EXPECT_TRUE(rightClick(QPoint(size.width() - 1, size.height() - 1)));   // last pixel inside
-    EXPECT_FALSE(rightClick(QPoint(size.width(), 5)));                      // right edge
-    EXPECT_FALSE(rightClick(QPoint(5, size.height())));                     // bottom edge
+    EXPECT_TRUE(rightClick(QPoint(0, 0)));                                // top-left corner
+    EXPECT_TRUE(rightClick(QPoint(size.width() - 1, size.height() - 1))); // last pixel inside
+    EXPECT_FALSE(rightClick(QPoint(size.width(), 5)));                    // right edge
+    EXPECT_FALSE(rightClick(QPoint(5, size.height())));                   // bottom edge
     EXPECT_FALSE(rightClick(QPoint(-1, 5)));
     EXPECT_FALSE(rightClick(QPoint(5, -40)));
 }
@@ -127,8 +127,7 @@ TEST_F(NotePicker, NoMenuForAKeyboardRequestOrWhileTheToneSounds) {
     bool shown = false;
     QTimer::singleShot(0, [&] { shown = QApplication::activePopupWidget() != nullptr; });
     const QPoint inSlider = dialog.control(Res::frequencySlider)->geometry().center();
-    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, inSlider,
-                               dialog.mapToGlobal(inSlider));
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, inSlider, dialog.mapToGlobal(inSlider));
     QApplication::sendEvent(&dialog, &keyboard);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);

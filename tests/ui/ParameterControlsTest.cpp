@@ -40,9 +40,9 @@ TEST_F(ParameterControls, FrequencySliderRunsInWholeHertz) {
         int position;
         const char* readout;
     } moves[] = {
-        {Qt::Key_Right, 44100, "441.00 Hz"}, {Qt::Key_Left, 44000, "440.00 Hz"},
+        {Qt::Key_Right, 44100, "441.00 Hz"},  {Qt::Key_Left, 44000, "440.00 Hz"},
         {Qt::Key_PageUp, 45000, "450.00 Hz"}, {Qt::Key_PageDown, 44000, "440.00 Hz"},
-        {Qt::Key_Home, 100, "1.00 Hz"},      {Qt::Key_End, 500000, "5000.00 Hz"},
+        {Qt::Key_Home, 100, "1.00 Hz"},       {Qt::Key_End, 500000, "5000.00 Hz"},
     };
     for (const auto& move : moves) {
         press(frequency, move.key);
@@ -52,9 +52,9 @@ TEST_F(ParameterControls, FrequencySliderRunsInWholeHertz) {
     EXPECT_EQ(dialog.frequencyHz, 5000.0f);
 
     // Between whole hertz the readout shows the whole hertz below.
-    for (const auto& [position, hz, text] : {std::tuple{44050, 440.0f, "440.00 Hz"},
-                                             std::tuple{26163, 261.0f, "261.00 Hz"},
-                                             std::tuple{44099, 440.0f, "440.00 Hz"}}) {
+    for (const auto& [position, hz, text] :
+         {std::tuple{44050, 440.0f, "440.00 Hz"}, std::tuple{26163, 261.0f, "261.00 Hz"},
+          std::tuple{44099, 440.0f, "440.00 Hz"}}) {
         frequency->setValue(position);
         EXPECT_EQ(dialog.frequencyHz, hz);
         EXPECT_EQ(readout(Res::frequencyReadout), text);
@@ -69,7 +69,7 @@ TEST_F(ParameterControls, GateSliderRunsFromZeroAtTheTopToMinusEighty) {
         int position;
         const char* readout;
     } moves[] = {
-        {Qt::Key_Home, 0, "0.0 dB"},      {Qt::Key_Down, 1, "-0.1 dB"},
+        {Qt::Key_Home, 0, "0.0 dB"},       {Qt::Key_Down, 1, "-0.1 dB"},
         {Qt::Key_PageDown, 11, "-1.1 dB"}, {Qt::Key_Up, 10, "-1.0 dB"},
         {Qt::Key_End, 800, "-80.0 dB"},
     };
@@ -156,12 +156,17 @@ TEST_F(ParameterControls, LengthIsCheckedWhenTheBoxLosesTheFocus) {
         bool rangeMessage;
         bool wholeNumberMessage;
     } cases[] = {
-        {"1", 1, "1", false, false},    {"60", 60, "60", false, false},
-        {"0", 3, "3", true, false},     {"61", 3, "3", true, false},
-        {"75", 3, "3", true, false},    {"4294967295", 3, "3", true, false},
+        {"1", 1, "1", false, false},
+        {"60", 60, "60", false, false},
+        {"0", 3, "3", true, false},
+        {"61", 3, "3", true, false},
+        {"75", 3, "3", true, false},
+        {"4294967295", 3, "3", true, false},
         // Text that is no whole number leaves the length as it was, and the box shows it again.
-        {"abc", 3, "3", false, true},   {"12", 12, "12", false, false},
-        {"", 12, "12", false, true},    {"-2", 12, "12", false, true},
+        {"abc", 3, "3", false, true},
+        {"12", 12, "12", false, false},
+        {"", 12, "12", false, true},
+        {"-2", 12, "12", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -169,10 +174,10 @@ TEST_F(ParameterControls, LengthIsCheckedWhenTheBoxLosesTheFocus) {
         boxes.wholeNumberMessages = 0;
         typeLength(c.typed);
         EXPECT_EQ(dialog.saveLengthSeconds, c.length);
-        EXPECT_EQ(boxes.errors,
-                  c.rangeMessage ? QStringList{"Sorry length must be between one\nand sixty "
-                                               "seconds."}
-                                 : QStringList{});
+        EXPECT_EQ(boxes.errors, c.rangeMessage
+                                    ? QStringList{"Sorry length must be between one\nand sixty "
+                                                  "seconds."}
+                                    : QStringList{});
         EXPECT_EQ(boxes.wholeNumberMessages, c.wholeNumberMessage ? 1 : 0);
         EXPECT_EQ(lengthBox()->text(), c.shown);
     }

@@ -16,7 +16,7 @@ using namespace Res;
 std::vector<int16_t> recording(size_t frames) {
     std::vector<int16_t> samples(frames);
     for (size_t i = 0; i < frames; ++i)
-        samples[i] = (i / 300) % 4 == 3 ? int16_t(1) : int16_t(((i * 53) % 16000) + 200);
+        samples[i] = (i / 300) % 4 == 3 ? int16_t(1) : int16_t(((i * 53) % 16000) + 2000);
     return samples;
 }
 
@@ -73,9 +73,9 @@ TEST_F(Preview, WhilePreviewingTheModulationSettingsAreLocked) {
     open();
     chooseInput(recording(5000));
     press(previewButton);
-    EXPECT_EQ(enabledControls(), (std::vector<int>{quitButton, aboutButton, exportButton,
-                                                   modulateButton, previewButton, lengthBox,
-                                                   lengthSpin}));
+    EXPECT_EQ(enabledControls(),
+              (std::vector<int>{quitButton, aboutButton, exportButton, modulateButton,
+                                previewButton, lengthBox, lengthSpin}));
     const QImage lamp = dialog.grab(QRect(212, 227, 16, 16)).toImage();
     EXPECT_EQ(lamp.pixel(9, 9), QImage(":/icons/159.png").pixel(9, 9));
     press(previewButton);

@@ -56,7 +56,10 @@ TEST_F(SoundCommands, PlaySoundsTheLoopFromItsFirstSampleWithSeamlessWraps) {
     } tones[] = {
         {"440 Hz sine", sineRadio, 44000, 44000, {1026, 2048, 3063}},
         {"440 Hz square", squareRadio, 44000, 44000, {16384, 16384, 16384}},
-        {"5000 Hz square", squareRadio, 500000, 40000,
+        {"5000 Hz square",
+         squareRadio,
+         500000,
+         40000,
          {16384, 16384, 16384, -16384, -16384, -16384, -16384, 16384}},
     };
     open();
@@ -86,8 +89,8 @@ TEST_F(SoundCommands, WhilePlayingOnlyTheControlsThatKeepTheLoopTrueAreEnabled) 
     EXPECT_TRUE(playLampLit());
     EXPECT_FALSE(previewLampLit());
     EXPECT_EQ(enabledControls(),
-              (std::vector<int>{quitButton, aboutButton, exportButton, modulateButton,
-                                playButton, gateSlider, mixSlider, lengthBox, lengthSpin}));
+              (std::vector<int>{quitButton, aboutButton, exportButton, modulateButton, playButton,
+                                gateSlider, mixSlider, lengthBox, lengthSpin}));
     press(playButton);
     EXPECT_FALSE(playLampLit());
     EXPECT_EQ(enabledControls().size(), 15u);
