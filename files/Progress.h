@@ -14,7 +14,9 @@ std::optional<int> progressPosition(uint32_t done, uint32_t total);
 
 // The same rule for a job that works in blocks: report(done) after a block whose last sample is
 // `done` calls setPosition for every position progressPosition would have set for the samples of
-// that block, in order, without testing each sample.
+// that block, in order, without testing each sample. A position that the per-sample rule would
+// set on several samples in a row (jobs past 10,000,000 samples) is set once: setting it again
+// shows nothing new. `done` beyond the total counts as the total; setPosition may be empty.
 class ProgressSteps {
   public:
     ProgressSteps(uint32_t total, std::function<void(int position)> setPosition);

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Progress.h"
 
@@ -13,7 +15,8 @@ class ModulationRun;
 namespace FileMessage {
 inline constexpr const char* openFailed = "Error in opening file.";
 inline constexpr const char* notWav = "Error : Input file is not a valid WAV file.\n";
-inline constexpr const char* wrongShape = "Error : Input file must be a\n44100 kHz, 16-bit, mono file.";
+inline constexpr const char* wrongShape =
+    "Error : Input file must be a\n44100 kHz, 16-bit, mono file.";
 inline constexpr const char* writeFailed = "Error in writing to file.";
 inline constexpr const char* saveFailed = "Error in saving file.";
 inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";
@@ -37,6 +40,7 @@ class InputFile {
     const InputInfo& info() const { return info_; }
 
     // The next out.size() samples as 16-bit values; what the file cannot deliver counts as 0.
+    // Samples run on across frames, so out.size() need not be a whole number of frames.
     void read(std::span<int16_t> out);
 
   private:
@@ -44,6 +48,9 @@ class InputFile {
     InputFile(void* handle, const InputInfo& info) : handle_(handle), info_(info) {}
     void* handle_; // SNDFILE*
     InputInfo info_;
+    // The library reads whole frames only: the rest of a frame that a read split.
+    std::vector<int16_t> splitFrame_;
+    size_t splitFrameUsed_ = 0;
 };
 
 // The result of openInputFile: an open file, or the message that refused it.
@@ -63,18 +70,23 @@ float inputSeconds(const InputInfo& info);
 // Whether two paths name the same file (the same device and inode, links resolved).
 bool sameFile(const std::string& a, const std::string& b);
 
+// The samples of an export of `seconds`, or nullopt when its file would not fit the 32-bit sizes
+// of a WAV header (36 + 2 x samples at most 0xFFFFFFFF: up to 48,695 seconds).
+std::optional<uint32_t> exportSampleCount(uint32_t seconds);
+
 // Writes seconds x 44100 samples of the oscillator to a plain 16-bit mono 44100 Hz WAV file at
 // path. Returns nullptr on success, or writeFailed; a file already at path survives any failure.
 const char* writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
                                 uint32_t seconds);
 
-// Passes every sample of the input through run into a new file at outPath with the input's own
-// format, reporting progress after each block. Returns nullptr on success, or saveFailed; a file
-// already at outPath survives any failure.
+// Passes every sample of the input (all its frames) through run into a new file at outPath with
+// the input's own format, reporting the frames done after each block. Returns nullptr on success,
+// or saveFailed; a file already at outPath survives any failure.
 const char* writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
                                ProgressSteps& progress);
 
-// Passes every sample of the input through run into out (input.info().frames samples), the
-// samples writeModulatedFile would write.
+// Passes the input's samples through run into out (input.info().frames samples, the whole of a
+// mono input), the samples writeModulatedFile would write, reporting the samples done after
+// each block.
 void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
                         ProgressSteps& progress);

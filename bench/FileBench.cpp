@@ -1,0 +1,176 @@
+// The sound-file commands next to the plain library work they cannot avoid: Export of 60 s
+// against a block write of as many samples, Modulate of a 10-minute input against a block copy
+// of it, and the preview fill against a block read of it. Each pair runs on the same files.
+
+#include "Modulation.h"
+#include "Oscillator.h"
+#include "SoundFiles.h"
+
+#include <sndfile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t blockSamples = 4096;
+constexpr uint32_t exportSeconds = 60;
+constexpr sf_count_t inputFrames = 10 * 60 * 44100;
+
+// The files of the run, in a folder of their own removed at the end.
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quavon-file-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        folder_ = pattern;
+        writeInput();
+    }
+    ~Scratch() {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+
+    std::string file(const char* name) const { return (folder_ / name).string(); }
+    std::string input() const { return file("input.wav"); }
+
+  private:
+    // Random samples of every size: the gate opens for most and stays shut for some.
+    void writeInput() {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(input().c_str(), SFM_WRITE, &info);
+        if (file == nullptr) {
+            std::abort();
+        }
+        std::mt19937 generator(44100);
+        std::uniform_int_distribution<int> sample(-32768, 32767);
+        std::vector<int16_t> block(blockSamples);
+        for (sf_count_t done = 0; done < inputFrames; done += blockSamples) {
+            for (int16_t& s : block) {
+                s = static_cast<int16_t>(sample(generator));
+            }
+            sf_write_short(file, block.data(),
+                           std::min<sf_count_t>(blockSamples, inputFrames - done));
+        }
+        sf_close(file);
+    }
+
+    std::filesystem::path folder_;
+};
+
+const Scratch& scratch() {
+    static const Scratch files;
+    return files;
+}
+
+void countSamples(benchmark::State& state, sf_count_t samples) {
+    state.SetItemsProcessed(state.iterations() * samples);
+}
+
+void exportOscillator(benchmark::State& state) {
+    const std::string out = scratch().file("export.wav");
+    for (auto _ : state) {
+        if (writeOscillatorFile(out, Sine, 440.0f, exportSeconds) != nullptr) {
+            state.SkipWithError("export failed");
+        }
+    }
+    countSamples(state, exportSeconds * 44100);
+}
+BENCHMARK(exportOscillator)->Name("Export60s")->Unit(benchmark::kMillisecond);
+
+void plainBlockWrite(benchmark::State& state) {
+    const std::string out = scratch().file("floor-write.wav");
+    std::vector<int16_t> block(blockSamples, 1234);
+    const sf_count_t samples = exportSeconds * 44100;
+    for (auto _ : state) {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(out.c_str(), SFM_WRITE, &info);
+        for (sf_count_t done = 0; done < samples; done += blockSamples) {
+            sf_write_short(file, block.data(), std::min<sf_count_t>(blockSamples, samples - done));
+        }
+        sf_close(file);
+    }
+    countSamples(state, samples);
+}
+BENCHMARK(plainBlockWrite)->Name("Export60s/floor:BlockWrite")->Unit(benchmark::kMillisecond);
+
+void modulateToFile(benchmark::State& state) {
+    const std::string out = scratch().file("modulated.wav");
+    for (auto _ : state) {
+        OpenedInput input = openInputFile(scratch().input(), false);
+        ModulationRun run(Sine, 440.0f, -20.0f, 50);
+        ProgressSteps progress(input.file->info().frames,
+                               [](int position) { benchmark::DoNotOptimize(position); });
+        if (writeModulatedFile(*input.file, out, run, progress) != nullptr) {
+            state.SkipWithError("modulate failed");
+        }
+    }
+    countSamples(state, inputFrames);
+}
+BENCHMARK(modulateToFile)->Name("Modulate10min")->Unit(benchmark::kMillisecond);
+
+void plainBlockCopy(benchmark::State& state) {
+    const std::string out = scratch().file("floor-copy.wav");
+    std::vector<int16_t> block(blockSamples);
+    for (auto _ : state) {
+        SF_INFO info{};
+        SNDFILE* in = sf_open(scratch().input().c_str(), SFM_READ, &info);
+        SNDFILE* copy = sf_open(out.c_str(), SFM_WRITE, &info);
+        sf_count_t got = 0;
+        while ((got = sf_read_short(in, block.data(), blockSamples)) > 0) {
+            sf_write_short(copy, block.data(), got);
+        }
+        sf_close(copy);
+        sf_close(in);
+    }
+    countSamples(state, inputFrames);
+}
+BENCHMARK(plainBlockCopy)->Name("Modulate10min/floor:BlockCopy")->Unit(benchmark::kMillisecond);
+
+void previewFill(benchmark::State& state) {
+    std::vector<int16_t> buffer(inputFrames);
+    for (auto _ : state) {
+        OpenedInput input = openInputFile(scratch().input(), true);
+        ModulationRun run(Sine, 440.0f, -20.0f, 50);
+        ProgressSteps progress(input.file->info().frames,
+                               [](int position) { benchmark::DoNotOptimize(position); });
+        modulateIntoBuffer(*input.file, run, buffer, progress);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    countSamples(state, inputFrames);
+}
+BENCHMARK(previewFill)->Name("PreviewFill10min")->Unit(benchmark::kMillisecond);
+
+void plainBlockRead(benchmark::State& state) {
+    std::vector<int16_t> buffer(inputFrames);
+    for (auto _ : state) {
+        SF_INFO info{};
+        SNDFILE* in = sf_open(scratch().input().c_str(), SFM_READ, &info);
+        for (sf_count_t done = 0; done < inputFrames; done += blockSamples) {
+            sf_read_short(in, buffer.data() + done,
+                          std::min<sf_count_t>(blockSamples, inputFrames - done));
+        }
+        sf_close(in);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    countSamples(state, inputFrames);
+}
+BENCHMARK(plainBlockRead)->Name("PreviewFill10min/floor:BlockRead")->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A sound file written through libsndfile; format is an SF_FORMAT_* code. Samples are
+// interleaved when channels > 1.
+void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples, int format,
+                    int sampleRate = 44100, int channels = 1);
+
+// A 44100 Hz 16-bit mono WAV file of these samples.
+void writeWav(const std::string& path, const std::vector<int16_t>& samples);
+
+// Every sample of a sound file, as 16-bit values.
+std::vector<int16_t> readSamples(const std::string& path);
+
+std::vector<uint8_t> readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Samples that exercise the gate and the mix: extremes, values about a threshold, silence and
+// a loud stretch, in an order that repeats only after a long while.
+std::vector<int16_t> varietyOfSamples(size_t count);
+
+// Runs job in a child process and returns its exit code (-1 when it did not exit normally), so
+// that process-wide limits and identities can be changed for the job alone.
+int runInChild(const std::function<int()>& job);

@@ -1,0 +1,165 @@
+#include "FileFixture.h"
+#include "SoundFiles.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <numeric>
+
+namespace {
+
+std::vector<int16_t> ramp(size_t count) {
+    std::vector<int16_t> samples(count);
+    std::iota(samples.begin(), samples.end(), int16_t{-500});
+    return samples;
+}
+
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+struct OpenCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* withShapeCheck;    // the message, or nullptr for accepted
+    const char* withoutShapeCheck; // the same with the shape check clear
+};
+
+void sound(const std::string& path, int format, int rate, int channels, size_t frames = 200) {
+    writeSoundFile(path, ramp(frames * static_cast<size_t>(channels)), format, rate, channels);
+}
+
+} // namespace
+
+TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
+    using namespace FileMessage;
+    constexpr int wav = SF_FORMAT_WAV;
+    const OpenCase cases[] = {
+        {"44100 Hz 16-bit mono", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_16, 44100, 1); },
+         nullptr, nullptr},
+        {"extensible 44100 Hz 16-bit mono",
+         [](auto& p) { sound(p, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 44100, 1); }, nullptr, nullptr},
+        {"22050 Hz", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_16, 22050, 1); }, wrongShape,
+         nullptr},
+        {"8-bit", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_U8, 44100, 1); }, wrongShape, nullptr},
+        {"stereo", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_16, 44100, 2); }, wrongShape,
+         nullptr},
+        {"22050 Hz 8-bit stereo", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_U8, 22050, 2); },
+         wrongShape, nullptr},
+        {"24-bit", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_24, 44100, 1); }, wrongShape,
+         nullptr},
+        {"32-bit", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_32, 44100, 1); }, wrongShape,
+         nullptr},
+        {"A-law", [](auto& p) { sound(p, wav | SF_FORMAT_ALAW, 44100, 1); }, notWav, notWav},
+        {"mu-law", [](auto& p) { sound(p, wav | SF_FORMAT_ULAW, 44100, 1); }, notWav, notWav},
+        {"float", [](auto& p) { sound(p, wav | SF_FORMAT_FLOAT, 44100, 1); }, notWav, notWav},
+        {"IMA ADPCM", [](auto& p) { sound(p, wav | SF_FORMAT_IMA_ADPCM, 44100, 1, 2000); }, notWav,
+         notWav},
+        {"extensible float", [](auto& p) { sound(p, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 44100, 1); },
+         notWav, notWav},
+        {"AIFF named .wav", [](auto& p) { sound(p, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1); },
+         notWav, notWav},
+        // The container is refused before the shape is looked at.
+        {"8-bit stereo AIFF named .wav",
+         [](auto& p) { sound(p, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 22050, 2); }, notWav, notWav},
+        {"no frames", [](auto& p) { sound(p, wav | SF_FORMAT_PCM_16, 44100, 1, 0); }, openFailed,
+         openFailed},
+        // Having no frames is refused before the encoding is looked at.
+        {"A-law without frames", [](auto& p) { sound(p, wav | SF_FORMAT_ALAW, 22050, 2, 0); },
+         openFailed, openFailed},
+        {"text",
+         [](auto& p) {
+             writeBytes(p, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '\n'});
+         },
+         openFailed, openFailed},
+        {"empty file", [](auto& p) { writeBytes(p, {}); }, openFailed, openFailed},
+        {"missing file", [](auto&) {}, openFailed, openFailed},
+    };
+    TempFolder folder;
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".wav");
+        c.make(path);
+        for (const bool checkShape : {true, false}) {
+            SCOPED_TRACE(checkShape ? "shape checked" : "shape not checked");
+            const size_t descriptors = openDescriptors();
+            {
+                const OpenedInput opened = openInputFile(path, checkShape);
+                const char* expected = checkShape ? c.withShapeCheck : c.withoutShapeCheck;
+                if (expected == nullptr) {
+                    EXPECT_EQ(opened.error, nullptr) << opened.error;
+                    EXPECT_NE(opened.file, nullptr);
+                } else {
+                    EXPECT_STREQ(opened.error, expected);
+                    EXPECT_EQ(opened.file, nullptr);
+                    // A refused file is closed again at once.
+                    EXPECT_EQ(openDescriptors(), descriptors);
+                }
+            }
+            EXPECT_EQ(openDescriptors(), descriptors);
+        }
+    }
+}
+
+TEST(OpenInputFile, GivesTheInformationRecord) {
+    TempFolder folder;
+    const std::string path = folder.file("in.wav");
+    writeSoundFile(path, ramp(2 * 1001), SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 22050, 2);
+    const OpenedInput opened = openInputFile(path, false);
+    ASSERT_NE(opened.file, nullptr);
+    const InputInfo& info = opened.file->info();
+    EXPECT_EQ(info.sampleRate, 22050u);
+    EXPECT_EQ(info.frames, 1001u);
+    EXPECT_EQ(info.channels, 2u);
+    EXPECT_EQ(info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
+}
+
+TEST(InputSeconds, IsFramesOverRateAsFloat) {
+    EXPECT_EQ(inputSeconds({44100, 441000, 1, 0}), 10.0f);
+    EXPECT_EQ(inputSeconds({44100, 44101, 1, 0}), static_cast<float>(44101.0 / 44100.0));
+    EXPECT_EQ(inputSeconds({44100, 4294967295u, 1, 0}), static_cast<float>(4294967295.0 / 44100.0));
+    EXPECT_EQ(inputSeconds({22050, 1, 1, 0}), static_cast<float>(1.0 / 22050.0));
+}
+
+TEST(InputFileRead, DataCutShortReadsAsZerosPastWhatIsThere) {
+    TempFolder folder;
+    const std::string path = folder.file("cut.wav");
+    const std::vector<int16_t> samples = ramp(1000);
+    writeWav(path, samples);
+    // The header still claims 1000 samples; only 900 remain.
+    std::filesystem::resize_file(path, 44 + 2 * 900);
+
+    const OpenedInput opened = openInputFile(path, true);
+    ASSERT_NE(opened.file, nullptr) << opened.error;
+    std::vector<int16_t> read(1000, 777);
+    opened.file->read(read);
+    for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_EQ(read[i], i < 900 ? samples[i] : 0) << "sample " << i;
+    }
+    std::vector<int16_t> more(10, 777);
+    opened.file->read(more);
+    EXPECT_EQ(more, std::vector<int16_t>(10, 0));
+}
+
+TEST(InputFileRead, PiecesThatSplitFramesRunOnInOrder) {
+    TempFolder folder;
+    const std::string path = folder.file("stereo.wav");
+    const std::vector<int16_t> samples = ramp(3 * 11);
+    writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3);
+    const OpenedInput opened = openInputFile(path, false);
+    ASSERT_NE(opened.file, nullptr) << opened.error;
+
+    std::vector<int16_t> read;
+    for (const size_t piece : {1, 2, 4, 3, 5, 7, 1, 10, 6}) {
+        std::vector<int16_t> part(piece, 777);
+        opened.file->read(part);
+        read.insert(read.end(), part.begin(), part.end());
+    }
+    std::vector<int16_t> expected = samples;
+    expected.resize(read.size(), 0);
+    EXPECT_EQ(read, expected);
+}
