@@ -4,12 +4,12 @@
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStyle>
 #include <QWindow>
@@ -87,6 +87,10 @@ void MainDialog::createWindow() {
             [this] { onSysCommand(minimizeCommand, 0); });
     connect(systemMenu_->addAction(tr("&Close")), &QAction::triggered, this,
             [this] { onSysCommand(closeCommand, 0); });
+    // Alt+Space opens it, where the window manager lets the keys through, whichever control
+    // has the focus.
+    connect(new QShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Space), this),
+            &QShortcut::activated, this, [this] { systemMenu_->popup(mapToGlobal(QPoint(0, 0))); });
     connectCommands();
     control(Res::lengthBox)->installEventFilter(this);
     winId(); // the native window exists from here, so its exposures can be watched
@@ -217,15 +221,6 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
     const QPoint point =
         event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
     showNoteMenu(childAt(event->pos()), point);
-}
-
-void MainDialog::keyPressEvent(QKeyEvent* event) {
-    // Alt+Space opens the window's system menu, where the window manager lets it through.
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier && systemMenu_) {
-        systemMenu_->popup(mapToGlobal(QPoint(0, 0)));
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void MainDialog::connectCommands() {

@@ -99,6 +99,19 @@ TEST_F(AboutBox, TheSystemMenuEndsWithTheAboutItemAfterASeparator) {
                  [](QDialog* box) { box->findChild<QPushButton*>()->click(); });
 }
 
+TEST_F(AboutBox, AltSpaceOpensTheSystemMenu) {
+    open();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activePopupWidget() == dialog.systemMenu();
+        dialog.systemMenu()->close();
+    });
+    QTest::keyClick(dialog.control(Res::playButton), Qt::Key_Space, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(dialog.playing);
+}
+
 TEST_F(AboutBox, SystemCommandsAreMatchedWithoutTheirLowFourBits) {
     open();
     for (int command : {16, 16 | 0x5, 16 | 0xF}) {
