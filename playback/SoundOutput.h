@@ -25,8 +25,9 @@ class SoundOutput {
     // Releases the buffer (a sounding one falls silent) and the device.
     void close();
 
-    // Creates the one buffer for `samples` samples and opens the output stream, paused.
-    // False (with nothing held) when the memory or the stream cannot be had.
+    // Creates the one buffer for `samples` samples, silent, and opens the output stream, paused;
+    // an earlier buffer is released first. False (with nothing held) for 0 samples, or when the
+    // memory or the stream cannot be had.
     bool createBuffer(size_t samples);
 
     // The whole buffer, to be filled before it sounds; empty while there is none.

@@ -1,0 +1,353 @@
+// SoundOutput against SDL's real disk driver, which writes every sample the card is fed to a
+// file. A device writes whole device buffers of silence while it is paused, and each opening of
+// a device starts the file afresh.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SoundOutput.h"
+
+// AddressSanitizer aborts on an allocation it cannot serve; the standard wants a nothrow new to
+// give null instead, and that refusal is what these tests look at.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr size_t deviceFrames = 1024; // what SoundOutput asks for; the disk driver grants it
+
+// n samples counting up from `from`, never 0 and all different for up to 65535 samples, so
+// silence and the loop's first sample are unmistakable in a recording.
+std::vector<int16_t> numbered(size_t n, unsigned from = 1) {
+    std::vector<int16_t> samples(n);
+    for (size_t k = 0; k < n; ++k)
+        samples[k] = static_cast<int16_t>((from - 1 + k) % 65535 + 1);
+    return samples;
+}
+
+void fill(SoundOutput& sound, const std::vector<int16_t>& samples) {
+    const std::span<int16_t> block = sound.buffer();
+    ASSERT_EQ(block.size(), samples.size());
+    std::copy(samples.begin(), samples.end(), block.begin());
+}
+
+struct Recording {
+    size_t leadingSilence = 0;
+    std::vector<int16_t> sound; // from the first sample that is not 0 to the last
+    size_t trailingSilence = 0;
+};
+
+// Matches `recorded` against `loop` repeated from its first sample, in whole device buffers.
+::testing::AssertionResult playsLoop(const Recording& recorded, const std::vector<int16_t>& loop) {
+    if (recorded.leadingSilence % deviceFrames != 0)
+        return ::testing::AssertionFailure()
+               << "the sound starts " << recorded.leadingSilence << " samples in";
+    if (recorded.trailingSilence % deviceFrames != 0)
+        return ::testing::AssertionFailure()
+               << "the sound ends " << recorded.trailingSilence << " samples early";
+    for (size_t i = 0; i < recorded.sound.size(); ++i)
+        if (recorded.sound[i] != loop[i % loop.size()])
+            return ::testing::AssertionFailure()
+                   << "sound sample " << i << " is " << recorded.sound[i] << ", loop sample "
+                   << i % loop.size() << " is " << loop[i % loop.size()];
+    return ::testing::AssertionSuccess();
+}
+
+class SoundOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (std::filesystem::temp_directory_path() / "quavon-playback-XXXXXX");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        folder = name;
+        capture = folder / "sound.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1); // milliseconds per device buffer
+    }
+
+    void TearDown() override {
+        sound.close();
+        std::filesystem::remove_all(folder);
+    }
+
+    Recording recording() const {
+        std::vector<int16_t> samples;
+        std::ifstream file(capture, std::ios::binary);
+        int16_t sample;
+        while (file.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            samples.push_back(sample);
+        const auto first =
+            std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s; });
+        const auto last =
+            std::find_if(samples.rbegin(), samples.rend(), [](int16_t s) { return s; }).base();
+        if (first == samples.end())
+            return {samples.size(), {}, 0};
+        return {size_t(first - samples.begin()), {first, last}, size_t(samples.end() - last)};
+    }
+
+    // Waits until the card has been fed at least `samples` samples of sound.
+    bool waitForSound(size_t samples) const {
+        const auto deadline = Clock::now() + 20s;
+        while (recording().sound.size() < samples) {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    // True when nothing more is written to the capture, i.e. no output stream is open: an open
+    // one keeps writing, silence included.
+    bool captureIsStill() const {
+        const auto size = [this] {
+            std::error_code ignored;
+            return std::filesystem::file_size(capture, ignored);
+        };
+        const auto before = size();
+        std::this_thread::sleep_for(100ms);
+        return size() == before;
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path capture;
+    SoundOutput sound;
+};
+
+bool audioUp() {
+    return SDL_WasInit(SDL_INIT_AUDIO) != 0;
+}
+
+// ---- The loop ----
+
+class LoopTest : public SoundOutputTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LoopTest, PlaysTheBlockFromItsFirstSampleAndWrapsSeamlessly) {
+    const size_t length = GetParam();
+    const std::vector<int16_t> loop = numbered(length);
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(length));
+    const std::span<int16_t> block = sound.buffer();
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t s) { return s == 0; }))
+        << "a new buffer is silent";
+    fill(sound, loop);
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(std::max(3 * length + 1, 8 * deviceFrames)));
+    sound.stop();
+
+    const Recording recorded = recording();
+    EXPECT_TRUE(playsLoop(recorded, loop));
+    EXPECT_EQ(recorded.sound.size() % deviceFrames, 0u) << "only whole device buffers are played";
+}
+
+// Shorter than a device buffer, around one, not a multiple of one, and the length of a tone.
+INSTANTIATE_TEST_SUITE_P(Lengths, LoopTest,
+                         ::testing::Values(1, 2, 100, 1023, 1024, 1025, 3000, 4096, 10007, 44000),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// ---- The device ----
+
+TEST_F(SoundOutputTest, OpenTriesAnOutputAndLeavesNoneOpen) {
+    struct sigaction before = {};
+    struct sigaction after = {};
+    sigaction(SIGINT, nullptr, &before);
+    ASSERT_TRUE(sound.open());
+    EXPECT_TRUE(audioUp());
+    EXPECT_TRUE(std::filesystem::exists(capture)) << "no output was opened";
+    EXPECT_TRUE(captureIsStill()) << "an output is still open";
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "Ctrl+C would no longer interrupt";
+}
+
+struct Unavailable {
+    const char* name;
+    const char* variable;
+    const char* value; // none: a file in a folder that does not exist
+};
+
+void PrintTo(const Unavailable& output, std::ostream* out) {
+    *out << output.name;
+}
+
+class UnavailableTest : public SoundOutputTest,
+                        public ::testing::WithParamInterface<Unavailable> {};
+
+TEST_P(UnavailableTest, OpenFailsHoldingNothing) {
+    const std::string missing = (folder / "missing" / "sound.raw").string();
+    const std::string value = GetParam().value ? GetParam().value : missing;
+    setenv(GetParam().variable, value.c_str(), 1);
+
+    EXPECT_FALSE(sound.open());
+    EXPECT_FALSE(audioUp());
+    EXPECT_FALSE(sound.createBuffer(100));
+    EXPECT_TRUE(sound.buffer().empty());
+    sound.startLoop();
+    sound.stop();
+    sound.close();
+    EXPECT_FALSE(audioUp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnavailableTest,
+                         ::testing::Values(
+                             // SDL cannot even initialise.
+                             Unavailable{"NoSuchDriver", "SDL_AUDIODRIVER", "nonesuch"},
+                             // SDL initialises, but no output opens.
+                             Unavailable{"NoCard", "SDL_DISKAUDIOFILE", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SoundOutputTest, CallsWithNothingHeldAreHarmless) {
+    sound.startLoop();
+    sound.stop();
+    sound.close();
+    EXPECT_TRUE(sound.buffer().empty());
+    EXPECT_FALSE(sound.createBuffer(100)) << "a buffer without a device";
+
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.open()) << "a second open keeps the device";
+    sound.startLoop();
+    sound.stop();
+    EXPECT_TRUE(audioUp());
+    sound.close();
+    EXPECT_FALSE(audioUp()) << "one close releases the device however often it was opened";
+    sound.close();
+}
+
+// ---- Buffers refused ----
+
+struct RefusedSize {
+    const char* name;
+    size_t samples;
+};
+void PrintTo(const RefusedSize& size, std::ostream* out) {
+    *out << size.name;
+}
+
+class RefusedSizeTest : public SoundOutputTest,
+                        public ::testing::WithParamInterface<RefusedSize> {};
+
+TEST_P(RefusedSizeTest, HoldsNothingAndLeavesTheDeviceUsable) {
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(50));
+    EXPECT_FALSE(sound.createBuffer(GetParam().samples));
+    EXPECT_TRUE(sound.buffer().empty());
+    sound.startLoop();
+    EXPECT_TRUE(captureIsStill()) << "a stream stayed open";
+
+    const std::vector<int16_t> loop = numbered(300);
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    fill(sound, loop);
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(4 * loop.size()));
+    sound.stop();
+    EXPECT_TRUE(playsLoop(recording(), loop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedSizeTest,
+                         ::testing::Values(RefusedSize{"Empty", 0},
+                                           // The byte count fits, the memory does not.
+                                           RefusedSize{"NoMemory", size_t(1) << 59},
+                                           RefusedSize{"BeyondPointers", SIZE_MAX / 2},
+                                           RefusedSize{"BytesOverflow", SIZE_MAX / 2 + 1},
+                                           RefusedSize{"Largest", SIZE_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SoundOutputTest, BufferFailsWhenNoStreamOpensAndTheNextOneWorks) {
+    ASSERT_TRUE(sound.open());
+    const std::string missing = (folder / "missing" / "sound.raw").string();
+    setenv("SDL_DISKAUDIOFILE", missing.c_str(), 1);
+    EXPECT_FALSE(sound.createBuffer(100));
+    EXPECT_TRUE(sound.buffer().empty());
+
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    const std::vector<int16_t> loop = numbered(100);
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    fill(sound, loop);
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(4 * loop.size()));
+    sound.stop();
+    EXPECT_TRUE(playsLoop(recording(), loop));
+}
+
+// ---- Stopping ----
+
+TEST_F(SoundOutputTest, StopReleasesAndTheNextBufferStartsAtItsFirstSample) {
+    ASSERT_TRUE(sound.open());
+    // Stopped in the middle of a long loop, so a cursor left behind would point past the end of
+    // the short one that follows.
+    const std::vector<int16_t> first = numbered(5000);
+    ASSERT_TRUE(sound.createBuffer(first.size()));
+    fill(sound, first);
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(2 * first.size() + 2500));
+    sound.stop();
+    EXPECT_TRUE(sound.buffer().empty());
+    EXPECT_TRUE(captureIsStill()) << "the stream is still open";
+    EXPECT_TRUE(audioUp()) << "the device went with the buffer";
+
+    const std::vector<int16_t> second = numbered(300, 40000);
+    ASSERT_TRUE(sound.createBuffer(second.size()));
+    fill(sound, second);
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(4 * second.size()));
+    sound.stop();
+    EXPECT_TRUE(playsLoop(recording(), second));
+}
+
+struct Ending {
+    const char* name;
+    std::function<void(std::optional<SoundOutput>&)> end;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class EndingTest : public SoundOutputTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndingTest, WhileSoundingSilencesAtOnceAndReleasesEverything) {
+    unsetenv("SDL_DISKAUDIODELAY"); // the disk driver then keeps to real time
+    std::optional<SoundOutput> output(std::in_place);
+    const std::vector<int16_t> loop = numbered(2 * 44100); // two seconds
+    ASSERT_TRUE(output->open());
+    ASSERT_TRUE(output->createBuffer(loop.size()));
+    fill(*output, loop);
+    output->startLoop();
+    ASSERT_TRUE(waitForSound(deviceFrames));
+
+    const auto started = Clock::now();
+    GetParam().end(output);
+    EXPECT_LT(Clock::now() - started, 1s);
+
+    EXPECT_FALSE(audioUp());
+    if (output) {
+        EXPECT_TRUE(output->buffer().empty());
+    }
+    EXPECT_TRUE(captureIsStill()) << "the stream is still open";
+    const Recording recorded = recording();
+    EXPECT_TRUE(playsLoop(recorded, loop));
+    EXPECT_LT(recorded.sound.size(), loop.size()) << "the loop played on to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndingTest,
+    ::testing::Values(Ending{"Close", [](std::optional<SoundOutput>& output) { output->close(); }},
+                      Ending{"Destroy",
+                             [](std::optional<SoundOutput>& output) { output.reset(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
