@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MixKernels.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,12 +28,26 @@ class ModulationRun {
     // processSample over a block, in order: out[k] is the output of in[k]. out.size() == in.size().
     void process(std::span<const int16_t> in, std::span<int16_t> out);
 
+    // Set at creation; the oscillator table below is built from them, so they stay as they are
+    // for the whole run.
     int32_t threshold;
     uint32_t mixPercent;
     int32_t waveType;
     float frequencyHz;
+    // The oscillator index of the last sample, 0 .. periodSamples - 1.
     int32_t index = 0;
 
   private:
-    // Implementation state (for example a table of one period) is the signal engine's choice.
+    int16_t processDirect(int16_t s);
+
+    int32_t period_;
+    size_t tableLength_ = 0;
+    double dryShare_;
+    // The wet part (o x 16384) x (m / 100) by index, laid out as the rendering's table: either
+    // split for the integer loop where that gives the same bits, or as doubles. All empty when
+    // the period is too long to keep; each sample is then worked out directly.
+    std::vector<int16_t> wetFloor_;
+    std::vector<int16_t> wetFraction_;
+    IntegerMix integerMix_{};
+    std::vector<double> wet_;
 };

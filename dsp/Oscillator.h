@@ -17,10 +17,12 @@ enum WaveType : int32_t {
 inline constexpr double oscillatorAmplitude = 16384.0;
 
 // trunc(44100 / f): the period in whole samples. 0 for a frequency that has no period
-// (not positive, not finite, or above 44100 Hz); such a frequency renders as silence.
+// (not positive, not finite, above 44100 Hz, or so far below 1 Hz that the period would not fit
+// in 32 bits); such a frequency renders as silence.
 int32_t periodSamples(float frequencyHz);
 
-// The index step with wrap: 0 after periodSamples - 1, otherwise index + 1.
+// The index step with wrap: 0 after periodSamples - 1, otherwise index + 1. Without a period the
+// index stays at 0, and it never steps past the top of the 32-bit range.
 int32_t nextOscillatorIndex(int32_t index, float frequencyHz);
 
 // The waveform value in -1.0 .. 1.0 at an index of the period.

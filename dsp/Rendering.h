@@ -14,8 +14,18 @@ class OscillatorRendering {
     // The next out.size() 16-bit samples of the rendering; successive calls continue it.
     void render(std::span<int16_t> out);
 
+    // The index of the last sample rendered (0 before the first).
+    int32_t index() const { return index_; }
+
   private:
-    std::vector<int16_t> period_; // the 16-bit samples of one period, by index
+    int32_t waveType_;
+    float frequencyHz_;
+    int32_t period_;
+    // The samples from index 1 on, wrapping back to index 0 and going on past the period, so that
+    // the samples after index i start at table_[i] and run on for a long stretch without a wrap
+    // test. Empty when the period is too long to keep (far below 1 Hz); render then works each
+    // sample out directly.
+    std::vector<int16_t> table_;
     int32_t index_ = 0;
 };
 

@@ -1,0 +1,66 @@
+#include "DirectFormula.h"
+
+#include "Modulation.h"
+#include "Oscillator.h"
+
+#include <algorithm>
+#include <random>
+
+std::vector<int16_t> renderDirect(int32_t waveType, float frequencyHz, size_t count) {
+    std::vector<int16_t> out(count);
+    int32_t index = 0;
+    for (int16_t& sample : out) {
+        index = nextOscillatorIndex(index, frequencyHz);
+        sample = toSample16(oscillatorSample(waveType, frequencyHz, index));
+    }
+    return out;
+}
+
+std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float gateDb,
+                                    uint32_t mixPercent, std::span<const int16_t> input) {
+    const int32_t threshold = gateThreshold(gateDb);
+    std::vector<int16_t> out;
+    out.reserve(input.size());
+    int32_t index = 0;
+    for (const int16_t s : input) {
+        index = nextOscillatorIndex(index, frequencyHz);
+        const bool open = (s < 0 ? -int32_t{s} : int32_t{s}) >= threshold;
+        const double oscillatorValue = open ? oscillatorSample(waveType, frequencyHz, index) : 0.0;
+        out.push_back(
+            modulateSample(s, threshold, static_cast<int32_t>(mixPercent), oscillatorValue));
+    }
+    return out;
+}
+
+std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t seed) {
+    std::mt19937 generator(seed);
+    auto uniform = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(generator);
+    };
+    const int32_t t = std::clamp(threshold, 0, 32768);
+    const int32_t edges[] = {t - 1, t, -t, -(t - 1), t + 1, -(t + 1), -32768, 32767, 0};
+    std::vector<int16_t> input;
+    input.reserve(count);
+    while (input.size() < count) {
+        const int kind = uniform(0, 3);
+        const int32_t length = uniform(1, 400);
+        for (int32_t k = 0; k < length && input.size() < count; ++k) {
+            int32_t s = 0;
+            switch (kind) {
+            case 0:
+                s = uniform(-32768, 32767);
+                break;
+            case 1:
+                s = t > 0 ? uniform(-(t - 1), t - 1) : 0;
+                break;
+            case 2:
+                s = edges[uniform(0, 8)];
+                break;
+            default:
+                break;
+            }
+            input.push_back(static_cast<int16_t>(std::clamp(s, -32768, 32767)));
+        }
+    }
+    return input;
+}

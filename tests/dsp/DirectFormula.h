@@ -1,0 +1,26 @@
+#pragma once
+
+// The engine's rules evaluated sample by sample from the per-index functions, with no table:
+// the reference the fast rendering and modulation loops must match bit for bit.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The frequencies of the sameness checks: the whole range with its ends, periods that divide
+// 44100 and ones that do not, and three outside it (a period too long to tabulate, 2 and 1).
+inline constexpr float spreadOfFrequencies[] = {
+    1, 2, 3, 7, 13, 55, 100, 261, 440, 441, 999, 1000, 2500, 4999, 5000, 0.5f, 22050, 44100};
+
+// Sine, sawtooth, square, the three silent types and two values no radio gives.
+inline constexpr int32_t everyWaveType[] = {-1, 0, 1, 2, 3, 4, 5, 7};
+
+std::vector<int16_t> renderDirect(int32_t waveType, float frequencyHz, size_t count);
+
+// The gate-and-mix rule from a fresh run, evaluating the oscillator only where the gate opens.
+std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float gateDb,
+                                    uint32_t mixPercent, std::span<const int16_t> input);
+
+// Input that exercises the gate: stretches of loud samples over the whole 16-bit range, quiet
+// ones below the threshold, zeros, and values right at the threshold and the range ends.
+std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t seed);
