@@ -21,7 +21,10 @@ int32_t truncated(float value) {
 
 } // namespace
 
-ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {}
+ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // Lets the desktop match the window to its entry and icon.
+    setDesktopFileName(QStringLiteral("org.quavon.Quavon"));
+}
 
 bool ToneApp::startUp() {
     // One look for the controls on every desktop, so the layout fits as designed.

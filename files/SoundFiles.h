@@ -20,6 +20,8 @@ inline constexpr const char* wrongShape =
 inline constexpr const char* writeFailed = "Error in writing to file.";
 inline constexpr const char* saveFailed = "Error in saving file.";
 inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";
+// An export length outside 1..60 seconds.
+inline constexpr const char* lengthRefused = "Sorry length must be between one\nand sixty seconds.";
 } // namespace FileMessage
 
 // What the program reads of an open input's information record.

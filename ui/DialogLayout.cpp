@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTextStream>
 #include <QToolButton>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +45,22 @@ QStringList words(const QString& line) {
         out << word;
     }
     return out;
+}
+
+// The rows of a resource table as words, without blank lines and # comments; none when the
+// resource is missing.
+std::optional<std::vector<QStringList>> tableRows(const QString& resource) {
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    std::vector<QStringList> rows;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            rows.push_back(words(line));
+    }
+    return rows;
 }
 
 int number(const QString& word, int layoutId) {
@@ -168,19 +185,14 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
 } // namespace
 
 DialogLayout loadLayout(int layoutId) {
-    QFile file(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const auto rows = tableRows(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
+    if (!rows)
         throw std::runtime_error("layout " + std::to_string(layoutId) + " is missing");
     DialogLayout layout;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QStringList w = words(line);
+    for (const QStringList& w : *rows) {
         if (w.size() < 7)
             throw std::runtime_error("layout " + std::to_string(layoutId) + ": short line " +
-                                     line.toStdString());
+                                     w.join(u' ').toStdString());
         if (w[0] == "dialog") {
             layout.caption = w[2];
             layout.units = QSize(number(w[5], layoutId), number(w[6], layoutId));
@@ -278,17 +290,9 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
 }
 
 QString loadString(int id) {
-    QFile file(QStringLiteral(":/strings.table"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QStringList w = words(line);
+    for (const QStringList& w :
+         tableRows(QStringLiteral(":/strings.table")).value_or(std::vector<QStringList>{}))
         if (w.size() >= 2 && w[0] == QString::number(id))
             return w[1];
-    }
     return {};
 }

@@ -117,6 +117,7 @@ class MainDialog : public QDialog {
 
   private:
     void connectCommands();
+    void endLoop(bool& sounding); // the stop half of Play and Preview
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;

@@ -7,6 +7,7 @@
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
+#include "SoundFiles.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void MainDialog::onWaveRadio() {
 void MainDialog::checkLength() {
     exchangeData(fromControls);
     if (saveLengthSeconds == 0 || saveLengthSeconds > 60) {
-        reportError(this, QStringLiteral("Sorry length must be between one\nand sixty seconds."));
+        reportError(this, QString::fromUtf8(FileMessage::lengthRefused));
         saveLengthSeconds = 3;
     }
     exchangeData(toControls);

@@ -54,12 +54,16 @@ void MainDialog::stopPlayback() {
     bufferCreated = false;
 }
 
+void MainDialog::endLoop(bool& sounding) {
+    sounding = false;
+    stopPlayback();
+    refreshIndicators();
+    updateControlStates();
+}
+
 void MainDialog::togglePlay() {
     if (playing) {
-        playing = false;
-        stopPlayback();
-        refreshIndicators();
-        updateControlStates();
+        endLoop(playing);
         return;
     }
     if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
@@ -74,10 +78,7 @@ void MainDialog::togglePlay() {
 
 void MainDialog::togglePreview() {
     if (previewing) {
-        previewing = false;
-        stopPlayback();
-        refreshIndicators();
-        updateControlStates();
+        endLoop(previewing);
         return;
     }
     if (inputPath == QLatin1String("/none/"))

@@ -1,0 +1,103 @@
+// quavon-render: the window's Export... and Modulate... for scripts. The work is the window's own
+// file functions with the settings from the command line; nothing here touches a sample.
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Modulation.h"
+#include "Progress.h"
+#include "RenderArguments.h"
+#include "SoundFiles.h"
+
+namespace {
+
+// Some of the window's messages end in line breaks of their own; they are passed on unchanged.
+void report(const char* message) {
+    std::fputs(message, stderr);
+    const size_t length = std::strlen(message);
+    if (length == 0 || message[length - 1] != '\n') {
+        std::fputc('\n', stderr);
+    }
+}
+
+// The window's progress bar as one line that rewrites itself, for a person watching a terminal.
+class ProgressLine {
+  public:
+    explicit ProgressLine(bool shown) : shown_(shown) {}
+
+    std::function<void(int)> setPosition() {
+        if (!shown_) {
+            return {};
+        }
+        return [this](int position) {
+            std::fprintf(stderr, "\rModulating... %.1f %%", position / 10.0);
+            std::fflush(stderr);
+            written_ = true;
+        };
+    }
+
+    // Moves off the line, so that whatever comes next starts on a line of its own.
+    void finish() {
+        if (written_) {
+            std::fputc('\n', stderr);
+            written_ = false;
+        }
+    }
+
+  private:
+    bool shown_;
+    bool written_ = false;
+};
+
+const char* writeTone(const RenderRequest& request) {
+    return writeOscillatorFile(request.outputPath, request.waveType, request.frequencyHz,
+                               request.seconds);
+}
+
+// The steps of the window's Modulate... after its dialogs: the input with the format check only,
+// then the refusal of an output that is the input, then the run.
+const char* writeModulation(const RenderRequest& request) {
+    OpenedInput input = openInputFile(request.inputPath, false);
+    if (!input.file) {
+        return input.error;
+    }
+    if (sameFile(request.outputPath, request.inputPath)) {
+        return FileMessage::sameFile;
+    }
+    ProgressLine line(::isatty(STDERR_FILENO) == 1);
+    ProgressSteps progress(input.file->info().frames, line.setPosition());
+    ModulationRun run(request.waveType, request.frequencyHz, request.gateDb, request.mixPercent);
+    const char* error = writeModulatedFile(*input.file, request.outputPath, run, progress);
+    line.finish();
+    return error;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const ParsedArguments parsed =
+        parseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.outcome) {
+    case ParsedArguments::Outcome::help:
+        std::fputs(renderUsage(), stdout);
+        return 0;
+    case ParsedArguments::Outcome::refused:
+        report(parsed.message.c_str());
+        return 2;
+    case ParsedArguments::Outcome::run:
+        break;
+    }
+    const RenderRequest& request = parsed.request;
+    const char* error = request.command == RenderRequest::Command::tone ? writeTone(request)
+                                                                        : writeModulation(request);
+    if (error != nullptr) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,225 @@
+#include "RenderArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Outcome = ParsedArguments::Outcome;
+
+std::vector<std::string> modulateWithGate(const std::string& gate) {
+    return {"modulate", "--wave", "sine", "--freq", "440", "--gate",
+            gate,       "--mix",  "50",   "in.wav", "-o",  "out.wav"};
+}
+
+// The gate the window holds with its slider at this position.
+float windowGate(int position) {
+    return static_cast<float>(-position / 10.0);
+}
+
+} // namespace
+
+TEST(RenderArguments, ToneAndModulateRequestsCarryEveryValue) {
+    const ParsedArguments tone = parseRenderArguments(
+        {"tone", "--wave", "sawtooth", "--freq", "5000", "--seconds", "60", "-o", "t.wav"});
+    ASSERT_EQ(tone.outcome, Outcome::run) << tone.message;
+    EXPECT_EQ(tone.request.command, RenderRequest::Command::tone);
+    EXPECT_EQ(tone.request.waveType, 1);
+    EXPECT_EQ(tone.request.frequencyHz, 5000.0f);
+    EXPECT_EQ(tone.request.seconds, 60u);
+    EXPECT_EQ(tone.request.outputPath, "t.wav");
+
+    // Options in any order, values after "=", the input after "--" although it looks like an
+    // option.
+    const ParsedArguments modulate =
+        parseRenderArguments({"modulate", "--output=m.wav", "--mix=0", "--gate", "-80", "--freq=1",
+                              "--wave", "square", "--", "-input.wav"});
+    ASSERT_EQ(modulate.outcome, Outcome::run) << modulate.message;
+    EXPECT_EQ(modulate.request.command, RenderRequest::Command::modulate);
+    EXPECT_EQ(modulate.request.waveType, 2);
+    EXPECT_EQ(modulate.request.frequencyHz, 1.0f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.gateDb), std::bit_cast<uint32_t>(-80.0f));
+    EXPECT_EQ(modulate.request.mixPercent, 0u);
+    EXPECT_EQ(modulate.request.inputPath, "-input.wav");
+    EXPECT_EQ(modulate.request.outputPath, "m.wav");
+}
+
+// Every position of the window's gate slider, written as a person would write its readout, gives
+// the very float the window holds there; so does each other spelling of the same step.
+TEST(RenderArguments, GateIsTheWindowsFloatForEverySliderPosition) {
+    for (int position = 0; position <= 800; ++position) {
+        char text[16];
+        std::snprintf(text, sizeof text, "-%d.%d", position / 10, position % 10);
+        const ParsedArguments parsed = parseRenderArguments(modulateWithGate(text));
+        ASSERT_EQ(parsed.outcome, Outcome::run) << text << ": " << parsed.message;
+        ASSERT_EQ(std::bit_cast<uint32_t>(parsed.request.gateDb),
+                  std::bit_cast<uint32_t>(windowGate(position)))
+            << text;
+    }
+
+    const struct {
+        const char* text;
+        int position;
+    } spellings[] = {{"0", 0},        {"-0", 0},    {"0.0", 0},      {"-0.00", 0}, {"-12", 120},
+                     {"-12.50", 125}, {"-80", 800}, {"-080.0", 800}, {"-0.1", 1}};
+    for (const auto& spelling : spellings) {
+        const ParsedArguments parsed = parseRenderArguments(modulateWithGate(spelling.text));
+        ASSERT_EQ(parsed.outcome, Outcome::run) << spelling.text << ": " << parsed.message;
+        // Bits, not values: a gate of "-0" must be the window's +0.0, not -0.0.
+        EXPECT_EQ(std::bit_cast<uint32_t>(parsed.request.gateDb),
+                  std::bit_cast<uint32_t>(windowGate(spelling.position)))
+            << spelling.text;
+    }
+}
+
+TEST(RenderArguments, WholeNumbersAcceptTheirWholeRange) {
+    const struct {
+        const char* freq;
+        float hertz;
+        const char* mix;
+        uint32_t percent;
+    } cases[] = {{"1", 1.0f, "0", 0}, {"5000", 5000.0f, "100", 100}, {"0440", 440.0f, "007", 7}};
+    for (const auto& c : cases) {
+        const ParsedArguments parsed =
+            parseRenderArguments({"modulate", "--wave", "sine", "--freq", c.freq, "--gate", "0",
+                                  "--mix", c.mix, "in.wav", "-o", "out.wav"});
+        ASSERT_EQ(parsed.outcome, Outcome::run) << c.freq << " " << c.mix << ": " << parsed.message;
+        EXPECT_EQ(parsed.request.frequencyHz, c.hertz);
+        EXPECT_EQ(parsed.request.mixPercent, c.percent);
+    }
+}
+
+// What the window's controls cannot hold is refused, each with the name of what is wrong.
+TEST(RenderArguments, ValuesOutsideTheControlsAreRefused) {
+    const struct {
+        const char* option;
+        const char* value;
+        const char* mentioned;
+    } cases[] = {
+        {"--freq", "0", "--freq"},
+        {"--freq", "5001", "--freq"},
+        {"--freq", "440.5", "--freq"},
+        {"--freq", "-440", "--freq"},
+        {"--freq", "+440", "--freq"},
+        {"--freq", " 440", "--freq"},
+        {"--freq", "", "--freq"},
+        {"--freq", "4294967736", "--freq"}, // 440 beyond 2^32: must not wrap round to 440
+        {"--gate", "0.5", "--gate"},
+        {"--gate", "5", "--gate"},
+        {"--gate", "-80.1", "--gate"},
+        {"--gate", "-81", "--gate"},
+        {"--gate", "-12.34", "--gate"},
+        {"--gate", "-12.", "--gate"},
+        {"--gate", "-.5", "--gate"},
+        {"--gate", "-", "--gate"},
+        {"--gate", "--5", "--gate"},
+        {"--gate", "-1e1", "--gate"},
+        {"--gate", "-4294967296", "--gate"}, // 2^32 decibels: must not wrap round to 0
+        {"--mix", "101", "--mix"},
+        {"--mix", "-1", "--mix"},
+        {"--mix", "50.5", "--mix"},
+        {"--mix", "4294967346", "--mix"},
+        {"--wave", "triangle", "--wave"},
+        {"--wave", "Sine", "--wave"},
+        {"--wave", "0", "--wave"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"modulate", "--wave", "sine",  "--freq",
+                                           "440",      "--gate", "-12.5", "--mix",
+                                           "50",       "in.wav", "-o",    "out.wav"};
+        for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] == c.option) {
+                arguments[i + 1] = c.value;
+            }
+        }
+        const ParsedArguments parsed = parseRenderArguments(arguments);
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << c.option << " " << c.value;
+        EXPECT_NE(parsed.message.find(c.mentioned), std::string::npos)
+            << c.option << " " << c.value << ": " << parsed.message;
+    }
+}
+
+// The length is refused with the window's own message, whatever the size of the number.
+TEST(RenderArguments, LengthsOutsideOneToSixtyGetTheWindowsMessage) {
+    for (const char* seconds : {"0", "61", "4294967297", "99999999999999999999999"}) {
+        const ParsedArguments parsed = parseRenderArguments(
+            {"tone", "--wave", "sine", "--freq", "440", "--seconds", seconds, "-o", "t.wav"});
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << seconds;
+        EXPECT_EQ(parsed.message, "Sorry length must be between one\nand sixty seconds.")
+            << seconds;
+    }
+    for (const char* seconds : {"1", "60"}) {
+        const ParsedArguments parsed = parseRenderArguments(
+            {"tone", "--wave", "sine", "--freq", "440", "--seconds", seconds, "-o", "t.wav"});
+        EXPECT_EQ(parsed.outcome, Outcome::run) << seconds << ": " << parsed.message;
+    }
+    // Not a number at all is another mistake than a number out of range.
+    const ParsedArguments text = parseRenderArguments(
+        {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3s", "-o", "t.wav"});
+    EXPECT_EQ(text.outcome, Outcome::refused);
+    EXPECT_NE(text.message.find("--seconds"), std::string::npos) << text.message;
+}
+
+TEST(RenderArguments, MalformedCommandLinesAreRefusedWithWhatIsWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* mentioned;
+    } cases[] = {
+        {{}, "tone or modulate"},
+        {{"export", "-o", "x.wav"}, "export"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"}, "-o"},
+        {{"tone", "--wave", "sine", "--seconds", "3", "-o", "t.wav"}, "--freq"},
+        {{"tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"}, "--wave"},
+        {{"tone", "--wave", "sine", "--freq", "440", "-o", "t.wav"}, "--seconds"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o"}, "-o"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", ""}, "empty"},
+        {{"tone", "--wave", "sine", "--frequency", "440", "--seconds", "3", "-o", "t.wav"},
+         "--frequency"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--freq", "441", "--seconds", "3", "-o",
+          "t.wav"},
+         "twice"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--gate", "-3", "-o",
+          "t.wav"},
+         "--gate"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "in.wav", "-o", "t.wav"},
+         "in.wav"},
+        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "-o",
+          "m.wav"},
+         "input"},
+        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav", "-o", "m.wav"},
+         "--mix"},
+        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "--seconds",
+          "3", "in.wav", "-o", "m.wav"},
+         "--seconds"},
+        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "a.wav",
+          "b.wav", "-o", "m.wav"},
+         "b.wav"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) {
+            line += " '" + argument + "'";
+        }
+        const ParsedArguments parsed = parseRenderArguments(c.arguments);
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << line;
+        EXPECT_NE(parsed.message.find(c.mentioned), std::string::npos)
+            << line << ": " << parsed.message;
+    }
+}
+
+TEST(RenderArguments, HelpWinsWhereverItStandsBeforeTheEndOfOptions) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"tone", "--help"}, {"modulate", "--freq", "0", "--help"}}) {
+        EXPECT_EQ(parseRenderArguments(arguments).outcome, Outcome::help) << arguments.back();
+    }
+    // After "--" it is a file name.
+    const ParsedArguments file =
+        parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix",
+                              "5", "-o", "m.wav", "--", "--help"});
+    ASSERT_EQ(file.outcome, Outcome::run) << file.message;
+    EXPECT_EQ(file.request.inputPath, "--help");
+}
