@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QTextStream>
 #include <QToolButton>
 #include <optional>
@@ -136,8 +137,14 @@ void placeUpDownArrows(QWidget* frame) {
 
 QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
     const QString& kind = spec.kind;
-    if (kind == "radio")
-        return new QRadioButton(spec.text, parent);
+    if (kind == "radio") {
+        auto* radio = new QRadioButton(spec.text, parent);
+        // The classic radio button's mark and gap, so the labels of narrow radios fit beside it.
+        radio->setStyleSheet(
+            QStringLiteral("QRadioButton { spacing: 3px; } "
+                           "QRadioButton::indicator { width: 13px; height: 13px; }"));
+        return radio;
+    }
     if (kind == "slider")
         return makeSlider(spec, parent);
     if (kind == "button" || kind == "defbutton") {
@@ -159,8 +166,14 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
         label->setAlignment((kind == "ctext" ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         return label;
     }
-    if (kind == "groupbox")
-        return new QGroupBox(spec.text, parent);
+    if (kind == "groupbox") {
+        auto* group = new QGroupBox(spec.text, parent);
+        // The frame runs through the middle of the title, as the layouts are measured for; the
+        // default style would put the title above it, onto the controls below.
+        static QStyle* const classic = QStyleFactory::create(QStringLiteral("Windows"));
+        group->setStyle(classic);
+        return group;
+    }
     if (kind == "picture") {
         auto* label = new QLabel(parent);
         label->setPixmap(QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
@@ -229,9 +242,6 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     dialog.setWindowFlags(windowFlags(layout));
     dialog.setWindowTitle(layout.caption);
     dialog.setFont(QFont(layout.fontFamily, layout.fontPoints));
-    // The classic radio button's mark and gap, so the labels of narrow radios fit beside them.
-    dialog.setStyleSheet(QStringLiteral(
-        "QRadioButton { spacing: 3px; } QRadioButton::indicator { width: 13px; height: 13px; }"));
     dialog.setFixedSize(dialogUnitsToPixels(layout.units));
 
     std::map<int, QWidget*> controls;
@@ -241,6 +251,9 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     QWidget* previous = nullptr;
     for (const ControlSpec& spec : layout.controls) {
         QWidget* control = makeControl(spec, &dialog);
+        // Each control gets the layout's font itself: a style sheet further up would otherwise
+        // keep it from arriving.
+        control->setFont(dialog.font());
         QRect place = dialogUnitsToPixels(spec.units);
         if (spec.kind == "picture" && spec.units.width() == 0)
             place.setSize(static_cast<QLabel*>(control)->pixmap().size());

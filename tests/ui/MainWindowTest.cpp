@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "AboutDialog.h"
 #include "DialogFixture.h"
 #include "ResourceIds.h"
 
@@ -97,11 +98,13 @@ TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
     }
 }
 
-TEST_F(MainWindow, EveryTextFitsItsControl) {
-    open();
-    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+// Every text of a window in the layout's font, and wholly inside its control.
+void expectTextsFit(QWidget& window) {
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible())
             continue;
+        EXPECT_EQ(widget->font().family(), "Liberation Sans");
+        EXPECT_EQ(widget->font().pointSize(), 8);
         const QFontMetrics metrics = widget->fontMetrics();
         QStyle* style = widget->style();
         if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
@@ -124,6 +127,18 @@ TEST_F(MainWindow, EveryTextFitsItsControl) {
             EXPECT_LE(metrics.horizontalAdvance(group->title()) + 16, group->width());
         }
     }
+}
+
+TEST_F(MainWindow, EveryTextFitsItsControl) {
+    open();
+    expectTextsFit(dialog);
+}
+
+TEST_F(MainWindow, EveryTextOfTheAboutBoxFitsToo) {
+    open();
+    AboutDialog about(&dialog);
+    about.show();
+    expectTextsFit(about);
 }
 
 TEST_F(MainWindow, ExchangeShowsTheWaveTypeAndReadsItBack) {

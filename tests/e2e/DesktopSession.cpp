@@ -1,0 +1,441 @@
+#include "DesktopSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <chrono>
+#include <csignal>
+#include <sndfile.h>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Generous, because tests run side by side on a loaded machine; waits end as soon as their
+// condition holds.
+constexpr auto windowTimeout = 15s;
+constexpr int toolTimeoutMs = 15000;
+constexpr auto pollInterval = 5ms;
+
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+QString requireTool(const QString& name, const QString& package) {
+    const QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        fail(QStringLiteral("%1 is not installed, and the end-to-end tests cannot run without it "
+                            "(Debian package %2; build.sh installs it)")
+                 .arg(name, package));
+    return found;
+}
+
+QString output(QProcess& process) {
+    QByteArray text = process.readAllStandardOutput();
+    if (process.processChannelMode() != QProcess::MergedChannels)
+        text += process.readAllStandardError();
+    return QString::fromLocal8Bit(text);
+}
+
+struct ToolResult {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// Runs a short-lived tool to its end; throws when it cannot start, hangs or crashes.
+ToolResult runTool(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(toolTimeoutMs))
+        fail(QStringLiteral("%1 did not start: %2").arg(program, tool.errorString()));
+    if (!tool.waitForFinished(toolTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        fail(QStringLiteral("%1 %2 did not finish in time").arg(program, arguments.join(u' ')));
+    }
+    if (tool.exitStatus() != QProcess::NormalExit)
+        fail(QStringLiteral("%1 %2 crashed").arg(program, arguments.join(u' ')));
+    return {tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
+            QString::fromLocal8Bit(tool.readAllStandardError())};
+}
+
+QString testName() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name())
+        .replace(u'/', u'_');
+}
+
+} // namespace
+
+VirtualScreen::VirtualScreen() {
+    const QString xvfb = requireTool(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
+    // -displayfd makes the server pick a free display number and write it to our pipe once it
+    // accepts clients; -noreset keeps the screen up between two runs of the program.
+    xvfb_.start(xvfb,
+                {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+    if (!xvfb_.waitForStarted(toolTimeoutMs))
+        fail(QStringLiteral("Xvfb did not start: %1").arg(xvfb_.errorString()));
+    const auto deadline = Clock::now() + windowTimeout;
+    QByteArray number;
+    while (!number.endsWith('\n')) {
+        if (xvfb_.state() != QProcess::Running || Clock::now() > deadline)
+            fail(QStringLiteral("Xvfb gave no display number: %1").arg(output(xvfb_)));
+        xvfb_.waitForReadyRead(100);
+        number += xvfb_.readAllStandardOutput();
+    }
+    display_ = u':' + QString::fromLatin1(number.trimmed());
+}
+
+VirtualScreen::~VirtualScreen() {
+    xvfb_.terminate();
+    if (!xvfb_.waitForFinished(5000)) {
+        xvfb_.kill();
+        xvfb_.waitForFinished();
+    }
+}
+
+QPoint middleOf(int x, int y, int w, int h) {
+    return QPoint((2 * x + w) * 3 / 4, (2 * y + h) * 13 / 16);
+}
+
+Profile defaultProfile() {
+    return {{"Zeb Info/zebWaveType", "0"},
+            {"Zeb Info/zebFreq", "440"},
+            {"Zeb Info/zebSaveLength", "3"},
+            {"Zeb Info/zebModGate", "80"},
+            {"Zeb Info/zebModMix", "50"}};
+}
+
+void DesktopSession::SetUp() {
+    requireTool(QStringLiteral("xdotool"), QStringLiteral("xdotool"));
+    ASSERT_TRUE(folder_.isValid());
+    QDir(folder_.path()).mkpath(QStringLiteral("config"));
+    QDir(folder_.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(folder_.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    artefacts_ = QStringLiteral(E2E_ARTIFACTS_DIR "/") + testName();
+    QDir(artefacts_).removeRecursively(); // only this run's pictures
+    QDir().mkpath(artefacts_);
+    screen_ = std::make_unique<VirtualScreen>();
+}
+
+void DesktopSession::TearDown() {
+    if (program_ && program_->state() != QProcess::NotRunning) {
+        resumeProgram();
+        program_->kill();
+        program_->waitForFinished();
+    }
+    if (program_ && HasFailure())
+        std::fprintf(stderr, "quavon's output:\n%s\n", qPrintable(output(*program_)));
+    program_.reset();
+    screen_.reset();
+}
+
+std::string DesktopSession::path(const std::string& name) const {
+    return folder_.filePath(QString::fromStdString(name)).toStdString();
+}
+
+namespace {
+
+QString profileFile(const QTemporaryDir& folder) {
+    return folder.filePath(QStringLiteral("config/Quavon/quavon.ini"));
+}
+
+} // namespace
+
+void DesktopSession::writeProfile(const Profile& values) const {
+    QSettings profile(profileFile(folder_), QSettings::IniFormat);
+    for (const auto& [key, value] : values)
+        profile.setValue(key, value);
+    profile.sync();
+    if (profile.status() != QSettings::NoError)
+        fail(QStringLiteral("cannot write the profile"));
+}
+
+Profile DesktopSession::readProfile() const {
+    Profile values;
+    const QSettings profile(profileFile(folder_), QSettings::IniFormat);
+    for (const QString& key : profile.allKeys())
+        values[key] = profile.value(key).toString();
+    return values;
+}
+
+QProcessEnvironment DesktopSession::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Nothing of the desktop this test runs from may leak in: no platform theme (so the file
+    // dialogs are Qt's own), no scaling, no other display.
+    for (const char* name :
+         {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+          "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_IM_MODULE",
+          "XMODIFIERS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION",
+          "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("DISPLAY"), screen_->display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath("config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.filePath("runtime"));
+    // The sound goes into a file, written faster than it would play.
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), folder_.filePath("sound.raw"));
+    environment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("1"));
+    return environment;
+}
+
+QString DesktopSession::start() {
+    program_ = std::make_unique<QProcess>();
+    program_->setProcessEnvironment(environment());
+    program_->setWorkingDirectory(folder_.path());
+    program_->setProcessChannelMode(QProcess::MergedChannels);
+    program_->start(QStringLiteral(QUAVON_BINARY), {});
+    if (!program_->waitForStarted(toolTimeoutMs))
+        fail(QStringLiteral("quavon did not start: %1").arg(program_->errorString()));
+    mainWindow = waitForWindow(QStringLiteral("Quavon"));
+    return mainWindow;
+}
+
+void DesktopSession::waitForExit() {
+    if (!program_->waitForFinished(toolTimeoutMs))
+        fail(QStringLiteral("quavon did not end"));
+    EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_->exitCode(), 0);
+    mainWindow.clear();
+}
+
+void DesktopSession::quit() {
+    focus(mainWindow);
+    keys({"alt+q"});
+    waitForExit();
+}
+
+QString DesktopSession::xdotool(const QStringList& arguments) {
+    const ToolResult result = runTool(QStringLiteral("xdotool"), arguments, environment());
+    if (result.exitCode != 0)
+        fail(QStringLiteral("xdotool %1 failed: %2").arg(arguments.join(u' '), result.err));
+    return result.out;
+}
+
+QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
+    QStringList arguments{"search", "--all", "--onlyvisible", "--pid",
+                          QString::number(program_->processId())};
+    if (!titlePattern.isEmpty())
+        arguments << "--name" << titlePattern;
+    for (int attempt = 1;; ++attempt) {
+        const ToolResult result = runTool(QStringLiteral("xdotool"), arguments, environment());
+        if (result.exitCode == 0)
+            return result.out.split(u'\n', Qt::SkipEmptyParts);
+        if (result.exitCode == 1 && result.out.isEmpty() && result.err.isEmpty())
+            return {}; // found nothing
+        // A window that went away while xdotool walked the tree stops it with BadWindow; the
+        // next look no longer meets that window.
+        if (!result.err.contains(QStringLiteral("BadWindow")) || attempt == 20)
+            fail(QStringLiteral("xdotool %1 failed: %2").arg(arguments.join(u' '), result.err));
+    }
+}
+
+QString DesktopSession::waitForWindow(const QString& title) {
+    // xdotool matches titles as case-blind regular expressions, so each candidate's title is
+    // compared exactly as well (a menu is titled "quavon", the main window "Quavon").
+    QString pattern = QStringLiteral("^");
+    for (QChar c : title) {
+        // Only the special characters of POSIX extended expressions: GNU gives others, such
+        // as \', meanings of their own when escaped.
+        if (QStringLiteral(".[]{}()*+?|^$\\").contains(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'$';
+    const auto deadline = Clock::now() + windowTimeout;
+    for (;;) {
+        for (const QString& window : visibleWindows(pattern)) {
+            // A window that has gone again by now has no name to give.
+            const ToolResult name =
+                runTool(QStringLiteral("xdotool"), {"getwindowname", window}, environment());
+            if (name.exitCode == 0 && name.out.trimmed() == title)
+                return window;
+        }
+        if (program_->state() != QProcess::Running)
+            fail(QStringLiteral("quavon ended while a window \"%1\" was awaited").arg(title));
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("no window \"%1\" appeared").arg(title));
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+void DesktopSession::waitUntilGone(const QString& window) {
+    const auto deadline = Clock::now() + windowTimeout;
+    while (visibleWindows().contains(window)) {
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("window %1 stayed on the screen").arg(window));
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+void DesktopSession::waitForWindowCount(int count) {
+    const auto deadline = Clock::now() + windowTimeout;
+    qsizetype shown = 0;
+    while ((shown = visibleWindows().size()) != count) {
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("quavon shows %1 windows, not %2").arg(shown).arg(count));
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+void DesktopSession::focus(const QString& window) {
+    xdotool({"windowfocus", "--sync", window});
+}
+
+void DesktopSession::keys(const QStringList& keys) {
+    xdotool(QStringList{"key", "--delay", "20"} + keys);
+}
+
+void DesktopSession::type(const QString& text) {
+    xdotool({"type", "--delay", "5", text});
+}
+
+void DesktopSession::click(const QString& window, QPoint at, int button) {
+    xdotool({"mousemove", "--window", window, "--sync", QString::number(at.x()),
+             QString::number(at.y()), "click", QString::number(button)});
+}
+
+QRect DesktopSession::geometry(const QString& window) {
+    std::map<QString, int> values;
+    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0)
+            values[line.left(equals)] = line.mid(equals + 1).toInt();
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+QImage DesktopSession::screenshot(const QString& name) {
+    // Taken into the test's own folder; the artefact is a copy, which another run of the same
+    // test may be replacing at the same moment.
+    const QString file = folder_.filePath(name + QStringLiteral(".png"));
+    QFile::remove(file);
+    const ToolResult result = runTool(QStringLiteral(SCREEN_GRAB_BINARY), {file}, environment());
+    if (result.exitCode != 0)
+        fail(QStringLiteral("no screenshot %1: %2").arg(name, result.err));
+    QImage image(file);
+    if (image.isNull())
+        fail(QStringLiteral("screenshot %1 cannot be read").arg(file));
+    const QString artefact = artefacts_ + u'/' + name + QStringLiteral(".png");
+    QFile::remove(artefact);
+    QFile::copy(file, artefact);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DesktopSession::waitForScreen(const QString& name,
+                                     const std::function<bool(const QImage&)>& shows) {
+    const auto deadline = Clock::now() + windowTimeout;
+    for (;;) {
+        QImage image = screenshot(name);
+        if (shows(image))
+            return image;
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("the screen never showed %1 (see the last screenshot, %1.png)")
+                     .arg(name));
+    }
+}
+
+void DesktopSession::answerFileDialog(const QString& title, const std::string& filePath) {
+    const QString dialog = waitForWindow(title);
+    focus(dialog); // the file name field has the dialog's focus
+    type(QString::fromStdString(filePath));
+    keys({"Return"});
+    waitUntilGone(dialog);
+}
+
+void DesktopSession::waitForSoundFile(const std::string& filePath, size_t frames) {
+    const auto deadline = Clock::now() + windowTimeout;
+    for (;;) {
+        SF_INFO info{};
+        if (SNDFILE* file = sf_open(filePath.c_str(), SFM_READ, &info)) {
+            sf_close(file);
+            if (static_cast<size_t>(info.frames) == frames &&
+                visibleWindows(QStringLiteral("^Boring")).isEmpty())
+                return;
+        }
+        if (Clock::now() > deadline)
+            fail(
+                QStringLiteral("%1 was not written in full").arg(QString::fromStdString(filePath)));
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+void DesktopSession::pauseProgram() {
+    ::kill(static_cast<pid_t>(program_->processId()), SIGSTOP);
+}
+
+void DesktopSession::resumeProgram() {
+    ::kill(static_cast<pid_t>(program_->processId()), SIGCONT);
+}
+
+bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile) {
+    const QImage icon = QImage(iconFile).convertToFormat(QImage::Format_ARGB32);
+    if (icon.isNull())
+        fail(QStringLiteral("no icon %1").arg(iconFile));
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            if (qAlpha(pixel) == 255 && screen.pixel(at + QPoint(x, y)) != (pixel | 0xff000000u))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int16_t> recordedSound(const std::string& recordingPath) {
+    QFile file(QString::fromStdString(recordingPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                          static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    return samples;
+}
+
+SoundFile readSoundFile(const std::string& filePath) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(filePath.c_str(), SFM_READ, &info);
+    if (!file)
+        fail(QStringLiteral("cannot read %1").arg(QString::fromStdString(filePath)));
+    SoundFile sound{info.format, info.samplerate, info.channels, {}};
+    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_read_short(file, sound.samples.data(), static_cast<sf_count_t>(sound.samples.size()));
+    sf_close(file);
+    return sound;
+}
+
+void writeWav(const std::string& filePath, const std::vector<int16_t>& samples) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(filePath.c_str(), SFM_WRITE, &info);
+    if (!file)
+        fail(QStringLiteral("cannot write %1").arg(QString::fromStdString(filePath)));
+    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
+testing::AssertionResult sameSamples(const std::vector<int16_t>& actual,
+                                     const std::vector<int16_t>& expected) {
+    if (actual.size() != expected.size())
+        return testing::AssertionFailure()
+               << actual.size() << " samples where " << expected.size() << " were expected";
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i])
+            return testing::AssertionFailure() << "sample " << i << " is " << actual[i] << " where "
+                                               << expected[i] << " was expected";
+    }
+    return testing::AssertionSuccess();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// A virtual X screen of its own for one test: Xvfb on a display number it picks itself, so that
+// tests running side by side never share a screen. Stopped when destroyed.
+class VirtualScreen {
+  public:
+    VirtualScreen();
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    // ":N"
+    const QString& display() const { return display_; }
+
+  private:
+    QProcess xvfb_;
+    QString display_;
+};
+
+// A place in the main window in pixels, from the layout's dialog units (1.5 pixels across,
+// 1.625 down): the middle of the control at x, y with width w and height h.
+QPoint middleOf(int x, int y, int w, int h);
+
+// The settings profile as the program keeps it: "Zeb Info/<key>" -> stored text.
+using Profile = std::map<QString, QString>;
+
+// The profile that a first run writes at its end.
+Profile defaultProfile();
+
+// Drives the real quavon binary on a VirtualScreen as a person would, with keys and clicks
+// through xdotool. Each test has its own screen, folder (configuration, fixtures, outputs and
+// SDL's disk audio recording) and program instance. Failures of the harness itself (a tool
+// missing, a window that never shows) throw, which fails the test with the message.
+class DesktopSession : public testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path in this test's folder.
+    std::string path(const std::string& name) const;
+
+    // Writes these keys into the profile before the program starts.
+    void writeProfile(const Profile& values) const;
+    // Every key of the profile, of any section, as the last run left it.
+    Profile readProfile() const;
+
+    // Starts the program and waits until its main window is on the screen; returns that window.
+    QString start();
+    // Waits until the program has ended by itself and checks that it ended normally.
+    void waitForExit();
+    // Quit through its mnemonic, then waitForExit.
+    void quit();
+
+    // Waits until a visible window of the program has exactly this title; returns it.
+    QString waitForWindow(const QString& title);
+    // Waits until this window is no longer on the screen.
+    void waitUntilGone(const QString& window);
+    // Waits until the program shows exactly `count` windows (menus count as windows).
+    void waitForWindowCount(int count);
+
+    // Gives the keyboard focus to a window. Without a window manager nothing else does so when
+    // a dialog closes, and shortcuts work only in the window that has the focus.
+    void focus(const QString& window);
+    void keys(const QStringList& keys);
+    void type(const QString& text);
+    void click(const QString& window, QPoint at, int button = 1);
+
+    // Where a window is on the screen.
+    QRect geometry(const QString& window);
+
+    // The whole screen, also kept as an artefact <name>.png of this test.
+    QImage screenshot(const QString& name);
+    // Takes screenshots until `shows` holds for one (kept as <name>.png), or fails.
+    QImage waitForScreen(const QString& name, const std::function<bool(const QImage&)>& shows);
+
+    // Answers the file dialog with this title: the full path typed into its file name field,
+    // then Return.
+    void answerFileDialog(const QString& title, const std::string& filePath);
+
+    // Waits until a job has written this sound file in full (its header tells all its frames)
+    // and put its progress window away. Until then the program takes no keys: while the
+    // progress window is up, input meant for the main window is dropped.
+    void waitForSoundFile(const std::string& filePath, size_t frames);
+
+    // Holds the program still (and lets it go on), so that a screenshot can catch a window
+    // that lives only while a job runs.
+    void pauseProgram();
+    void resumeProgram();
+
+    // The main window while the program runs.
+    QString mainWindow;
+
+  private:
+    QString xdotool(const QStringList& arguments);
+    QStringList visibleWindows(const QString& titlePattern = QString());
+    QProcessEnvironment environment() const;
+
+    QTemporaryDir folder_;
+    std::unique_ptr<VirtualScreen> screen_;
+    std::unique_ptr<QProcess> program_;
+    QString artefacts_;
+};
+
+// Whether the 16 x 16 lamp icon in `iconFile` (a file of the program's resources) is drawn on
+// the screen with its top-left corner at `at`: every opaque pixel of the icon is there.
+bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile);
+
+// The samples SDL's disk audio driver has written so far.
+std::vector<int16_t> recordedSound(const std::string& recordingPath);
+
+// A sound file as libsndfile reads it.
+struct SoundFile {
+    int format = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+SoundFile readSoundFile(const std::string& filePath);
+void writeWav(const std::string& filePath, const std::vector<int16_t>& samples);
+
+// Sample by sample equality, reported at the first difference rather than as two long lists.
+testing::AssertionResult sameSamples(const std::vector<int16_t>& actual,
+                                     const std::vector<int16_t>& expected);
