@@ -5,27 +5,11 @@
 
 #include "MainDialog.h"
 #include "Profile.h"
+#include "ProfileFile.h"
 #include "TestSupport.h"
 #include "ToneApp.h"
 
 namespace {
-
-QString profileFile() {
-    return testFolder() + "/config/Quavon/quavon.ini";
-}
-
-void writeProfileText(const QString& text) {
-    QDir().mkpath(QFileInfo(profileFile()).path());
-    QFile file(profileFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
-
-// What the profile holds, read back independently of the program's own reading.
-QString stored(const QString& key) {
-    QSettings ini(profileFile(), QSettings::IniFormat);
-    return ini.value("Zeb Info/" + key).toString();
-}
 
 class Profile : public ::testing::Test {
   protected:

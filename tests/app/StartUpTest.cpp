@@ -13,27 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "MainDialog.h"
+#include "ProfileFile.h"
 #include "ResourceIds.h"
 #include "TestSupport.h"
 #include "ToneApp.h"
 
 namespace {
-
-QString profileFile() {
-    return testFolder() + "/config/Quavon/quavon.ini";
-}
-
-QString stored(const QString& key) {
-    QSettings ini(profileFile(), QSettings::IniFormat);
-    return ini.value("Zeb Info/" + key).toString();
-}
-
-void writeProfile(const QString& text) {
-    QDir().mkpath(QFileInfo(profileFile()).path());
-    QFile file(profileFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
 
 MainDialog* shownDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -136,8 +121,8 @@ TEST_F(StartUp, QuitStaysOpenOnALengthThatIsNotAWholeNumber) {
 }
 
 TEST_F(StartUp, TheNextStartShowsTheSavedSettings) {
-    writeProfile("[Zeb Info]\nzebWaveType=1\nzebFreq=1000\nzebSaveLength=10\nzebModGate=20\n"
-                 "zebModMix=30\n");
+    writeProfileText("[Zeb Info]\nzebWaveType=1\nzebFreq=1000\nzebSaveLength=10\nzebModGate=20\n"
+                     "zebModMix=30\n");
     runProgram([](MainDialog& d) {
         EXPECT_TRUE(control<QRadioButton>(d, Res::sawtoothRadio)->isChecked());
         EXPECT_EQ(control<QLabel>(d, Res::frequencyReadout)->text(), "1000.00 Hz");
@@ -173,7 +158,7 @@ TEST_F(StartUp, OutOfRangeValuesAreClampedByTheControlsAndSavedClamped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
-        writeProfile(QString("[Zeb Info]\n") + c.profile);
+        writeProfileText(QString("[Zeb Info]\n") + c.profile);
         runProgram([&](MainDialog& d) {
             EXPECT_EQ(control<QLabel>(d, Res::frequencyReadout)->text(), c.frequencyReadout);
             EXPECT_EQ(control<QLabel>(d, Res::gateReadout)->text(), c.gateReadout);

@@ -415,18 +415,6 @@ SoundFile readSoundFile(const std::string& filePath) {
     return sound;
 }
 
-void writeWav(const std::string& filePath, const std::vector<int16_t>& samples) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(filePath.c_str(), SFM_WRITE, &info);
-    if (!file)
-        fail(QStringLiteral("cannot write %1").arg(QString::fromStdString(filePath)));
-    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-}
-
 testing::AssertionResult sameSamples(const std::vector<int16_t>& actual,
                                      const std::vector<int16_t>& expected) {
     if (actual.size() != expected.size())

@@ -133,7 +133,6 @@ struct SoundFile {
     std::vector<int16_t> samples;
 };
 SoundFile readSoundFile(const std::string& filePath);
-void writeWav(const std::string& filePath, const std::vector<int16_t>& samples);
 
 // Sample by sample equality, reported at the first difference rather than as two long lists.
 testing::AssertionResult sameSamples(const std::vector<int16_t>& actual,

@@ -13,6 +13,7 @@
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "Rendering.h"
+#include "SoundFixtures.h"
 
 namespace {
 

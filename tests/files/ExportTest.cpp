@@ -1,4 +1,4 @@
-#include "FileFixture.h"
+#include "SoundFixtures.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
 

@@ -1,4 +1,4 @@
-#include "FileFixture.h"
+#include "SoundFixtures.h"
 #include "SoundFiles.h"
 
 #include <sndfile.h>

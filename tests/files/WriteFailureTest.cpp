@@ -1,7 +1,7 @@
 // Failed writes are reported, and they leave the folder as it was: an older file at the target
 // keeps every byte and no temporary file remains.
 
-#include "FileFixture.h"
+#include "SoundFixtures.h"
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FileFixture.h"
+#include "SoundFixtures.h"
 #include "Modulation.h"
 #include "Progress.h"
 #include "RenderProcess.h"

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <stdexcept>
 
 BoxAnswers::BoxAnswers() {
     ModalBoxes& boxes = modalBoxes();
@@ -32,39 +30,6 @@ QString testFolder() {
 
 std::string testPath(const std::string& name) {
     return QDir(testFolder()).filePath(QString::fromStdString(name)).toStdString();
-}
-
-void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples, int format,
-                    int sampleRate, int channels) {
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
-    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-}
-
-void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
-    writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-}
-
-std::vector<int16_t> readSamples(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
-    sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return samples;
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string soundCapturePath() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ModalBoxes.h"
+#include "SoundFixtures.h"
 
 // Stands in for the person who answers the modal boxes while it lives: every error box and
 // whole-number message is recorded instead of shown, and each file dialog takes the next answer
@@ -29,19 +30,6 @@ QString testFolder();
 
 // A path inside testFolder().
 std::string testPath(const std::string& name);
-
-// A sound file written through libsndfile. format is libsndfile's SF_FORMAT_* code.
-void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples, int format,
-                    int sampleRate = 44100, int channels = 1);
-
-// A 44100 Hz 16-bit mono WAV file of these samples.
-void writeWav(const std::string& path, const std::vector<int16_t>& samples);
-
-// Every sample of a sound file, as 16-bit values.
-std::vector<int16_t> readSamples(const std::string& path);
-
-// The whole contents of a file.
-std::vector<uint8_t> readBytes(const std::string& path);
 
 // What SDL's disk audio driver has recorded so far (16-bit samples), and where it records.
 std::string soundCapturePath();

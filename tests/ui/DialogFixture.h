@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MainDialog.h"
+#include "ResourceIds.h"
 #include "TestSupport.h"
 
 // The main window open on the offscreen screen, with the boxes a person answers stood in for.
@@ -17,6 +18,18 @@ class DialogTest : public ::testing::Test {
     void TearDown() override { dialog.destroyWindow(); }
 
     template <typename T> T* control(int id) { return qobject_cast<T*>(dialog.control(id)); }
+
+    // The commands and controls of the window that are enabled now, in this order.
+    std::vector<int> enabledControls() {
+        using namespace Res;
+        std::vector<int> ids;
+        for (int id : {quitButton, aboutButton, exportButton, modulateButton, playButton,
+                       previewButton, sineRadio, sawtoothRadio, squareRadio, selectButton,
+                       gateSlider, mixSlider, frequencySlider, lengthBox, lengthSpin})
+            if (dialog.control(id)->isEnabled())
+                ids.push_back(id);
+        return ids;
+    }
 
     BoxAnswers boxes;
     MainDialog dialog;

@@ -39,16 +39,6 @@ class Preview : public DialogTest {
         return readSamples(out);
     }
 
-    std::vector<int> enabledControls() {
-        std::vector<int> ids;
-        for (int id : {quitButton, aboutButton, exportButton, modulateButton, playButton,
-                       previewButton, sineRadio, sawtoothRadio, squareRadio, selectButton,
-                       gateSlider, mixSlider, frequencySlider, lengthBox, lengthSpin})
-            if (dialog.control(id)->isEnabled())
-                ids.push_back(id);
-        return ids;
-    }
-
     const std::string input = testPath("input.wav");
 };
 

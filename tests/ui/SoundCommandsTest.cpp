@@ -29,16 +29,6 @@ class SoundCommands : public DialogTest {
     bool playLampLit() { return lampLit({212, 64}, playLampOn); }
     bool previewLampLit() { return lampLit({212, 227}, previewLampOn); }
 
-    std::vector<int> enabledControls() {
-        std::vector<int> ids;
-        for (int id : {quitButton, aboutButton, exportButton, modulateButton, playButton,
-                       previewButton, sineRadio, sawtoothRadio, squareRadio, selectButton,
-                       gateSlider, mixSlider, frequencySlider, lengthBox, lengthSpin})
-            if (dialog.control(id)->isEnabled())
-                ids.push_back(id);
-        return ids;
-    }
-
     static std::vector<int16_t> expectedLoop(int32_t waveType, float hz) {
         std::vector<int16_t> loop(static_cast<size_t>(loopLength(hz)));
         OscillatorRendering(waveType, hz).render(loop);

@@ -1,4 +1,4 @@
-#include "FileFixture.h"
+#include "SoundFixtures.h"
 
 #include <sndfile.h>
 
