@@ -105,8 +105,7 @@ void MainDialog::destroyWindow() {
     hide();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
-    delete systemMenu_;
-    systemMenu_ = nullptr;
+    systemMenu_ = nullptr; // a child like the controls, deleted with them
     controls_.clear();
     qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
     destroy();
@@ -191,10 +190,6 @@ void MainDialog::paintEvent(QPaintEvent* event) {
 void MainDialog::onQuit() {
     if (exchangeData(fromControls))
         accept();
-}
-
-void MainDialog::reject() {
-    QDialog::reject();
 }
 
 void MainDialog::onSysCommand(int id, int) {

@@ -74,7 +74,6 @@ class MainDialog : public QDialog {
     void onPaint();
     QIcon onQueryDragIcon() const { return smallIcon; }
     void onQuit();
-    void reject() override; // the cancel path: Escape and the close box
 
     // Parameter controls and readouts.
     void configureParameterControls();

@@ -124,6 +124,19 @@ class SoundOutputTest : public ::testing::Test {
         return size() == before;
     }
 
+    // A new buffer of `loop`, played a few times round and stopped: the card heard exactly it.
+    ::testing::AssertionResult nextBufferPlays(const std::vector<int16_t>& loop) {
+        if (!sound.createBuffer(loop.size()))
+            return ::testing::AssertionFailure() << "no buffer of " << loop.size() << " samples";
+        fill(sound, loop);
+        sound.startLoop();
+        const bool heard = waitForSound(4 * loop.size());
+        sound.stop();
+        if (!heard)
+            return ::testing::AssertionFailure() << "the loop was not played round";
+        return playsLoop(recording(), loop);
+    }
+
     std::filesystem::path folder;
     std::filesystem::path capture;
     SoundOutput sound;
@@ -248,13 +261,7 @@ TEST_P(RefusedSizeTest, HoldsNothingAndLeavesTheDeviceUsable) {
     sound.startLoop();
     EXPECT_TRUE(captureIsStill()) << "a stream stayed open";
 
-    const std::vector<int16_t> loop = numbered(300);
-    ASSERT_TRUE(sound.createBuffer(loop.size()));
-    fill(sound, loop);
-    sound.startLoop();
-    ASSERT_TRUE(waitForSound(4 * loop.size()));
-    sound.stop();
-    EXPECT_TRUE(playsLoop(recording(), loop));
+    EXPECT_TRUE(nextBufferPlays(numbered(300)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RefusedSizeTest,
@@ -274,13 +281,7 @@ TEST_F(SoundOutputTest, BufferFailsWhenNoStreamOpensAndTheNextOneWorks) {
     EXPECT_TRUE(sound.buffer().empty());
 
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    const std::vector<int16_t> loop = numbered(100);
-    ASSERT_TRUE(sound.createBuffer(loop.size()));
-    fill(sound, loop);
-    sound.startLoop();
-    ASSERT_TRUE(waitForSound(4 * loop.size()));
-    sound.stop();
-    EXPECT_TRUE(playsLoop(recording(), loop));
+    EXPECT_TRUE(nextBufferPlays(numbered(100)));
 }
 
 // ---- Stopping ----
@@ -299,13 +300,7 @@ TEST_F(SoundOutputTest, StopReleasesAndTheNextBufferStartsAtItsFirstSample) {
     EXPECT_TRUE(captureIsStill()) << "the stream is still open";
     EXPECT_TRUE(audioUp()) << "the device went with the buffer";
 
-    const std::vector<int16_t> second = numbered(300, 40000);
-    ASSERT_TRUE(sound.createBuffer(second.size()));
-    fill(sound, second);
-    sound.startLoop();
-    ASSERT_TRUE(waitForSound(4 * second.size()));
-    sound.stop();
-    EXPECT_TRUE(playsLoop(recording(), second));
+    EXPECT_TRUE(nextBufferPlays(numbered(300, 40000)));
 }
 
 struct Ending {
