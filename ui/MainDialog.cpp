@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QStyle>
 #include <QWindow>
@@ -47,10 +46,6 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
            reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
-// The window's own commands in its system menu.
-constexpr int minimizeCommand = 0xF020;
-constexpr int closeCommand = 0xF060;
-
 } // namespace
 
 MainDialog::MainDialog() : QDialog(nullptr) {
@@ -82,15 +77,7 @@ QWidget* MainDialog::control(int id) const {
 
 void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
-    systemMenu_ = new QMenu(this);
-    connect(systemMenu_->addAction(tr("Mi&nimize")), &QAction::triggered, this,
-            [this] { onSysCommand(minimizeCommand, 0); });
-    connect(systemMenu_->addAction(tr("&Close")), &QAction::triggered, this,
-            [this] { onSysCommand(closeCommand, 0); });
-    // Alt+Space opens it, where the window manager lets the keys through, whichever control
-    // has the focus.
-    connect(new QShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Space), this),
-            &QShortcut::activated, this, [this] { systemMenu_->popup(mapToGlobal(QPoint(0, 0))); });
+    createSystemMenu();
     connectCommands();
     control(Res::lengthBox)->installEventFilter(this);
     winId(); // the native window exists from here, so its exposures can be watched
@@ -190,16 +177,6 @@ void MainDialog::paintEvent(QPaintEvent* event) {
 void MainDialog::onQuit() {
     if (exchangeData(fromControls))
         accept();
-}
-
-void MainDialog::onSysCommand(int id, int) {
-    // The low four bits of a system command belong to the window system.
-    if ((id & 0xFFF0) == Res::aboutCommandId)
-        showAbout();
-    else if ((id & 0xFFF0) == minimizeCommand)
-        showMinimized();
-    else if ((id & 0xFFF0) == closeCommand)
-        reject();
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -116,6 +116,7 @@ class MainDialog : public QDialog {
 
   private:
     void connectCommands();
+    void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
 
     std::map<int, QWidget*> controls_;
