@@ -53,10 +53,10 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-32.png").arg(Res::bigIcon)));
     bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-16.png").arg(Res::bigIcon)));
     smallIcon.addPixmap(iconPixmap(Res::smallIcon));
-    lamps_[0] = iconPixmap(Res::playLampOn);
-    lamps_[1] = iconPixmap(Res::playLampOff);
-    lamps_[2] = iconPixmap(Res::previewLampOn);
-    lamps_[3] = iconPixmap(Res::previewLampOff);
+    playLampOn_ = iconPixmap(Res::playLampOn);
+    playLampOff_ = iconPixmap(Res::playLampOff);
+    previewLampOn_ = iconPixmap(Res::previewLampOn);
+    previewLampOff_ = iconPixmap(Res::previewLampOff);
 }
 
 MainDialog::~MainDialog() {
@@ -181,8 +181,8 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    painter.drawPixmap(212, 64, 16, 16, lamps_[playing ? 0 : 1]);
-    painter.drawPixmap(212, 227, 16, 16, lamps_[previewing ? 2 : 3]);
+    painter.drawPixmap(playLampRect, playing ? playLampOn_ : playLampOff_);
+    painter.drawPixmap(previewLampRect, previewing ? previewLampOn_ : previewLampOff_);
     QDialog::paintEvent(event);
 }
 
