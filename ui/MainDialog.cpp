@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "DecimalDigits.h"
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -21,18 +22,10 @@ namespace {
 
 // Length box text as an unsigned decimal number, as the toolkit's binding reads it.
 std::optional<uint32_t> parseUnsigned(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const std::optional<uint64_t> value = parseDecimalDigits(text.trimmed().toStdString());
+    if (!value || *value > UINT32_MAX)
         return std::nullopt;
-    uint64_t value = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > UINT32_MAX)
-            return std::nullopt;
-    }
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(*value);
 }
 
 QPixmap iconPixmap(int id) {
