@@ -21,8 +21,8 @@ void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
     if (!soundDevice.open()) {
-        reportError(this, QStringLiteral(
-                              "Can't initialize DirectSound!\nSound Functions will be disabled."));
+        reportError(this, QString::fromStdString(
+                              withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
         soundEnabled = false;
         updateControlStates();
     }
@@ -39,7 +39,8 @@ void MainDialog::closeSoundDevice() {
 
 bool MainDialog::createPlaybackBuffer(size_t samples) {
     if (!soundDevice.createBuffer(samples)) {
-        reportError(this, QStringLiteral("Error! Could not call CreateSoundBuffer"));
+        reportError(this, QString::fromStdString(
+                              withReason(SoundMessage::bufferFailed, soundDevice.failureReason())));
         return false;
     }
     return true;
