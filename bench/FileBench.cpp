@@ -116,7 +116,7 @@ class DurableFile {
 void exportOscillator(benchmark::State& state) {
     const std::string out = scratch().file("export.wav");
     for (auto _ : state) {
-        if (writeOscillatorFile(out, Sine, 440.0f, exportSeconds) != nullptr) {
+        if (writeOscillatorFile(out, Sine, 440.0f, exportSeconds)) {
             state.SkipWithError("export failed");
         }
     }
@@ -153,7 +153,7 @@ void modulateToFile(benchmark::State& state) {
         ModulationRun run(Sine, 440.0f, -20.0f, 50);
         ProgressSteps progress(input.file->info().frames,
                                [](int position) { benchmark::DoNotOptimize(position); });
-        if (writeModulatedFile(*input.file, out, run, progress) != nullptr) {
+        if (writeModulatedFile(*input.file, out, run, progress)) {
             state.SkipWithError("modulate failed");
         }
     }
