@@ -82,6 +82,11 @@ void countSamples(benchmark::State& state, sf_count_t samples) {
     state.SetItemsProcessed(state.iterations() * samples);
 }
 
+// In milliseconds of wall time.
+void wallMilliseconds(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // A file written as Export... and Modulate... write theirs: under a temporary name beside the
 // target, then synced and renamed over it.
 class DurableFile {
@@ -122,7 +127,7 @@ void exportOscillator(benchmark::State& state) {
     }
     countSamples(state, exportSeconds * 44100);
 }
-BENCHMARK(exportOscillator)->Name("Export60s")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(exportOscillator)->Name("Export60s")->Apply(wallMilliseconds);
 
 void plainBlockWrite(benchmark::State& state) {
     const std::string out = scratch().file("floor-write.wav");
@@ -141,10 +146,7 @@ void plainBlockWrite(benchmark::State& state) {
     }
     countSamples(state, samples);
 }
-BENCHMARK(plainBlockWrite)
-    ->Name("Export60s/floor:BlockWrite")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(plainBlockWrite)->Name("Export60s/floor:BlockWrite")->Apply(wallMilliseconds);
 
 void modulateToFile(benchmark::State& state) {
     const std::string out = scratch().file("modulated.wav");
@@ -159,7 +161,7 @@ void modulateToFile(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(modulateToFile)->Name("Modulate10min")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(modulateToFile)->Name("Modulate10min")->Apply(wallMilliseconds);
 
 void plainBlockCopy(benchmark::State& state) {
     const std::string out = scratch().file("floor-copy.wav");
@@ -178,10 +180,7 @@ void plainBlockCopy(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(plainBlockCopy)
-    ->Name("Modulate10min/floor:BlockCopy")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(plainBlockCopy)->Name("Modulate10min/floor:BlockCopy")->Apply(wallMilliseconds);
 
 void previewFill(benchmark::State& state) {
     std::vector<int16_t> buffer(inputFrames);
@@ -196,7 +195,7 @@ void previewFill(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(previewFill)->Name("PreviewFill10min")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(previewFill)->Name("PreviewFill10min")->Apply(wallMilliseconds);
 
 void plainBlockRead(benchmark::State& state) {
     std::vector<int16_t> buffer(inputFrames);
@@ -213,9 +212,6 @@ void plainBlockRead(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(plainBlockRead)
-    ->Name("PreviewFill10min/floor:BlockRead")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(plainBlockRead)->Name("PreviewFill10min/floor:BlockRead")->Apply(wallMilliseconds);
 
 } // namespace

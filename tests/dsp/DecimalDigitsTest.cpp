@@ -1,4 +1,5 @@
 #include "DecimalDigits.h"
+#include "DirectFormula.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DigitsCase{"Exponent", "1e3", std::nullopt},
                     // Arabic-Indic digit one, in UTF-8.
                     DigitsCase{"OtherScriptsDigit", "\xd9\xa1", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 } // namespace

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(, DspGateThreshold,
                                          ThresholdCase{"Minus40dB", -40.0f, 327},
                                          ThresholdCase{"Minus60dB", -60.0f, 32},
                                          ThresholdCase{"Minus80dB", -80.0f, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 struct SampleCase {
     const char* name;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleCase{"Minus80dBPassesMinus3", -3, 3, 0, 1.0, -3},
                     SampleCase{"ZeroDbShutsTheTop", 32767, 32768, 50, 1.0, 0},
                     SampleCase{"ZeroDbPassesTheBottom", -32768, 32768, 50, 1.0, -8192}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 struct BoundaryCase {
     const char* name;
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{
             "Minus80dB", -80.0f, {-4, -3, -2, -1, 0, 1, 2, 3, 4}, {-4, -3, 0, 0, 0, 0, 0, 3, 4}},
         BoundaryCase{"0dB", 0.0f, {-32768, -32767, 32767, 0, 16000}, {-32768, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(DspModulation, MixExtremes) {
     const Samples input = gateTestInput(gateThreshold(-20.0f), 5000, 11);

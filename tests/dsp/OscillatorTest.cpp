@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(, DspOscillatorConversion,
                                          ConversionCase{"MinusOne", -1.0, -16384},
                                          ConversionCase{"JustAboveZero", 0.00001, 0},
                                          ConversionCase{"Zero", 0.0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 class DspOscillatorShape : public testing::TestWithParam<float> {};
 

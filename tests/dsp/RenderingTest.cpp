@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(, DspRenderingStart,
                                          StartCase{"Sawtooth", Sawtooth, {-16057, -15730, -15403}},
                                          StartCase{"Square", Square, {16384, 16384, 16384}},
                                          StartCase{"Triangle", Triangle, {0, 0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(DspRendering, SquareAt5000HzRepeatsEveryEightSamples) {
     const Samples onePeriod = {16384, 16384, 16384, -16384, -16384, -16384, -16384, 16384};
