@@ -14,6 +14,7 @@ packages=(
     fonts-liberation2
     xvfb xauth xdotool x11-apps
     desktop-file-utils appstream
+    sox
 )
 
 install_missing() {
