@@ -14,6 +14,7 @@ packages=(
     fonts-liberation2
     xvfb xdotool
     desktop-file-utils appstream
+    sox
 )
 
 install_missing() {
