@@ -12,6 +12,7 @@
 
 class QMenu;
 class QSlider;
+class QTimer;
 
 // The program's one window and the holder of all its run-time state. The object outlives its
 // window: runModal builds the window, runs it and destroys it again, and the settings fields
@@ -100,6 +101,8 @@ class MainDialog : public QDialog {
     void togglePreview();
     void refreshIndicators();
     void updateControlStates();
+    // While a loop sounds: ends it with a message if the sound output went away.
+    void checkSoundOutput();
 
     // Sound files.
     void selectInputFile();
@@ -121,5 +124,6 @@ class MainDialog : public QDialog {
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QPixmap lamps_[4]; // loaded once: play on, play off, preview on, preview off
+    QTimer* soundWatch_ = nullptr; // runs while a loop sounds
+    QPixmap lamps_[4];             // loaded once: play on, play off, preview on, preview off
 };

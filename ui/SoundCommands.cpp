@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 
 #include "ControlStates.h"
 #include "MainDialog.h"
@@ -15,12 +16,18 @@ namespace {
 const QRect playLamp(212, 64, 16, 16);
 const QRect previewLamp(212, 227, 16, 16);
 
+// How often a sounding loop looks whether its output is still there: a lost output is told
+// well within a second, at no cost worth naming.
+constexpr int soundWatchMs = 100;
+
 } // namespace
 
 void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
     if (!soundDevice.open()) {
+        // Over the window rather than alone in a corner of the screen before it.
+        show();
         reportError(this, QString::fromStdString(
                               withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
         soundEnabled = false;
@@ -33,6 +40,8 @@ void MainDialog::openSoundDevice() {
 void MainDialog::closeSoundDevice() {
     if (!soundEnabled)
         return;
+    if (soundWatch_)
+        soundWatch_->stop();
     soundDevice.close(); // a sounding buffer just falls silent
     bufferCreated = false;
 }
@@ -48,11 +57,32 @@ bool MainDialog::createPlaybackBuffer(size_t samples) {
 
 void MainDialog::startLoopPlayback() {
     soundDevice.startLoop();
+    if (!soundWatch_) {
+        soundWatch_ = new QTimer(this);
+        connect(soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
+    }
+    soundWatch_->start(soundWatchMs);
 }
 
 void MainDialog::stopPlayback() {
+    if (soundWatch_)
+        soundWatch_->stop();
     soundDevice.stop();
     bufferCreated = false;
+}
+
+void MainDialog::checkSoundOutput() {
+    if (!soundDevice.lost())
+        return;
+    const std::string reason = soundDevice.failureReason();
+    // Stopped as Stop would stop it, so the lamps go out and the next press starts afresh.
+    if (playing)
+        endLoop(playing);
+    else if (previewing)
+        endLoop(previewing);
+    else
+        stopPlayback();
+    reportError(this, QString::fromStdString(withReason(SoundMessage::outputLost, reason)));
 }
 
 void MainDialog::endLoop(bool& sounding) {
