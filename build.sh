@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xauth xdotool x11-apps
+    pulseaudio pulseaudio-utils libpulse-dev
     desktop-file-utils appstream
 )
 
