@@ -97,7 +97,10 @@ void SoundServer::start() {
     // comes from PULSE_RUNTIME_PATH.
     daemon_.start(program, {"-n", "--file=" + QDir(folder_.path()).filePath("server.pa"),
                             "--system=false", "--daemonize=false", "--use-pid-file=false",
-                            "--exit-idle-time=-1", "--disallow-exit", "--log-target=stderr"});
+                            "--exit-idle-time=-1", "--disallow-exit", "--log-target=stderr",
+                            // Its memfd transport has a known fault that aborts the server
+                            // when streams come and go quickly.
+                            "--enable-memfd=false"});
     if (!daemon_.waitForStarted(15000))
         fail(QStringLiteral("pulseaudio did not start: %1").arg(daemon_.errorString()));
     const auto deadline = Clock::now() + serverTimeout;
