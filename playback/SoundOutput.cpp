@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -123,6 +124,11 @@ std::future<SoundOutput::Probe>& probeUnderWay() {
 void SoundOutput::probeAhead() {
     if (!probeUnderWay().valid() && SDL_WasInit(SDL_INIT_AUDIO) == 0)
         probeUnderWay() = std::async(std::launch::async, &SoundOutput::probeDevice);
+}
+
+bool SoundOutput::probing() {
+    return probeUnderWay().valid() &&
+           probeUnderWay().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 bool SoundOutput::open() {

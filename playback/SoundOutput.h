@@ -37,6 +37,8 @@ class SoundOutput {
     // Starts device creation on a thread of its own, so that the program can build its window
     // in the meantime; the next open of any SoundOutput takes its result. Optional.
     static void probeAhead();
+    // Whether a device creation begun by probeAhead is still under way.
+    static bool probing();
 
     // Device creation. False when there is no usable output; nothing is held then.
     bool open();

@@ -126,9 +126,11 @@ class MainDialog : public QDialog {
     void connectCommands();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
+    void takeSoundDevice();       // the result of the device creation, told if it failed
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
     QTimer* soundWatch_ = nullptr; // runs while a loop sounds
-    QPixmap lamps_[4];             // loaded once: play on, play off, preview on, preview off
+    bool soundDeviceTaken_ = false;
+    QPixmap lamps_[4]; // loaded once: play on, play off, preview on, preview off
 };

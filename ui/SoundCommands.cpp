@@ -25,6 +25,20 @@ constexpr int soundWatchMs = 100;
 void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
+    if (SoundOutput::probing()) {
+        // The output is still being looked for: the window goes up and is drawn meanwhile, and
+        // the answer is taken as soon as it is there (or at once by Play or Preview).
+        QTimer::singleShot(1, this, [this] {
+            if (!soundDeviceTaken_)
+                openSoundDevice();
+        });
+        return;
+    }
+    takeSoundDevice();
+}
+
+void MainDialog::takeSoundDevice() {
+    soundDeviceTaken_ = true;
     if (!soundDevice.open()) {
         // Over the window rather than alone in a corner of the screen before it.
         show();
@@ -97,6 +111,11 @@ void MainDialog::togglePlay() {
         endLoop(playing);
         return;
     }
+    if (!soundDeviceTaken_) {
+        takeSoundDevice(); // pressed before the output was found: wait for it now
+        if (!soundEnabled)
+            return;
+    }
     if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
         return;
     OscillatorRendering(waveType, frequencyHz).render(soundDevice.buffer());
@@ -111,6 +130,11 @@ void MainDialog::togglePreview() {
     if (previewing) {
         endLoop(previewing);
         return;
+    }
+    if (!soundDeviceTaken_) {
+        takeSoundDevice(); // pressed before the output was found: wait for it now
+        if (!soundEnabled)
+            return;
     }
     if (inputPath == QLatin1String("/none/"))
         selectInputFile();
