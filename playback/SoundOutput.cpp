@@ -122,8 +122,26 @@ std::future<SoundOutput::Probe>& probeUnderWay() {
 } // namespace
 
 void SoundOutput::probeAhead() {
-    if (!probeUnderWay().valid() && SDL_WasInit(SDL_INIT_AUDIO) == 0)
-        probeUnderWay() = std::async(std::launch::async, &SoundOutput::probeDevice);
+    if (probeUnderWay().valid() || SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        return;
+    auto* promise = new std::promise<Probe>;
+    probeUnderWay() = promise->get_future();
+    // An SDL thread, because SDL frees what it keeps per thread (its error text) only when a
+    // thread of its own ends.
+    SDL_Thread* thread = SDL_CreateThread(
+        [](void* data) {
+            auto* result = static_cast<std::promise<Probe>*>(data);
+            result->set_value(probeDevice());
+            delete result;
+            return 0;
+        },
+        "quavon-sound", promise);
+    if (thread) {
+        SDL_DetachThread(thread);
+    } else {
+        promise->set_value(probeDevice());
+        delete promise;
+    }
 }
 
 bool SoundOutput::probing() {

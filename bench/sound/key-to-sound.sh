@@ -2,7 +2,7 @@
 # Key to the first sample at the sink's monitor, for Play (Return and Alt+P) and Preview
 # (Alt+R), 20 starts each, each paired with the floor: a fresh stream opened and fed by the
 # measuring tool itself. Also key to silence for the stop. Needs a build (./build.sh).
-#   bench/sound/key-to-sound.sh [RUNS]
+#   [QUAVON=path/to/quavon] bench/sound/key-to-sound.sh [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../../build"
@@ -14,7 +14,7 @@ start_pulseaudio 44100
 start_screen
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 "$build/render/quavon-render" tone --wave sine --freq 440 --seconds 1 -o "$work/take.wav"
-"$build/app/quavon" >"$work/quavon.log" 2>&1 &
+"${QUAVON:-$build/app/quavon}" >"$work/quavon.log" 2>&1 &
 quavon_pid=$!
 window=$(xdotool search --sync --name '^Quavon$' | head -1)
 xdotool windowfocus --sync "$window"
