@@ -13,9 +13,6 @@
 
 namespace {
 
-const QRect playLamp(212, 64, 16, 16);
-const QRect previewLamp(212, 227, 16, 16);
-
 // How often a sounding loop looks whether its output is still there: a lost output is told
 // well within a second, at no cost worth naming.
 constexpr int soundWatchMs = 100;
@@ -161,8 +158,8 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(playLamp);
-    repaint(previewLamp);
+    repaint(playLampRect);
+    repaint(previewLampRect);
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
