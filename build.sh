@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xdotool
+    pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     desktop-file-utils appstream
     sox
 )
