@@ -49,7 +49,9 @@ class Monitor {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate), 1};
         pa_buffer_attr buffering{};
         buffering.maxlength = static_cast<uint32_t>(-1);
-        buffering.fragsize = static_cast<uint32_t>(rate / 200 * sizeof(float)); // 5 ms
+        // Fragments of 2048 frames: the server's graph runs at the shortest period any stream
+        // asks for, and the recorder must not be the one that sets it.
+        buffering.fragsize = static_cast<uint32_t>(2048 * sizeof(float));
         int error = 0;
         stream_ = pa_simple_new(server.c_str(), "dropouts", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
                                 "monitor", &format, nullptr, &buffering, &error);
@@ -116,7 +118,8 @@ struct Dropout {
 };
 
 // The dropouts between the first and the last sound of a take.
-std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* worstResidual) {
+std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* worstResidual,
+                              double* worstAtMs) {
     auto loud = [](float v) { return std::fabs(v) > Monitor::silence; };
     const auto first = std::find_if(x.begin(), x.end(), loud);
     const auto last = std::find_if(x.rbegin(), x.rend(), loud).base();
@@ -126,7 +129,8 @@ std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* wor
     // The edges of the take are a start and a stop, not dropouts.
     const size_t margin = static_cast<size_t>(rate / 200);
     const size_t begin = static_cast<size_t>(first - x.begin()) + margin;
-    const size_t end = static_cast<size_t>(last - x.begin()) - std::min(margin, size_t(last - first));
+    const size_t end =
+        static_cast<size_t>(last - x.begin()) - std::min(margin, size_t(last - first));
     if (begin + 2 >= end)
         return found;
     double peak = 0, xx = 0, xy = 0;
@@ -143,6 +147,7 @@ std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* wor
         return 1000.0 * double(n - size_t(first - x.begin())) / rate;
     };
     *worstResidual = 0;
+    *worstAtMs = 0;
     size_t zeros = 0;
     size_t lastStep = 0;
     for (size_t n = begin + 1; n + 1 < end; ++n) {
@@ -151,8 +156,9 @@ std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* wor
             if (lastStep == 0 || n > lastStep + margin)
                 found.push_back({ms(n), 0.0, "step"});
             lastStep = n;
-        } else {
-            *worstResidual = std::max(*worstResidual, std::fabs(r) / peak);
+        } else if (std::fabs(r) / peak > *worstResidual) {
+            *worstResidual = std::fabs(r) / peak;
+            *worstAtMs = ms(n);
         }
         if (!loud(x[n])) {
             ++zeros;
@@ -165,13 +171,14 @@ std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* wor
     return found;
 }
 
-// A playback stream of our own, buffered as SDL's PulseAudio backend asks for 1024 frames.
-void playFloor(const std::string& server, double seconds, double holeAtSeconds) {
+// A playback stream of our own, buffered as SDL's PulseAudio backend buffers a device of
+// `frames` frames: that many as the target length, the rest left to the server.
+void playFloor(const std::string& server, double seconds, double holeAtSeconds, size_t frames) {
     constexpr int rate = 44100;
     const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
     pa_buffer_attr buffering{};
     buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.tlength = 1024 * 2;
+    buffering.tlength = static_cast<uint32_t>(frames * 2);
     buffering.prebuf = static_cast<uint32_t>(-1);
     buffering.minreq = static_cast<uint32_t>(-1);
     int error = 0;
@@ -188,8 +195,8 @@ void playFloor(const std::string& server, double seconds, double holeAtSeconds) 
             const size_t n = at + i;
             const bool hole = n >= holeAt && n < holeEnd;
             chunk[i] = hole ? 0
-                            : static_cast<int16_t>(
-                                  16000 * std::sin(2 * std::numbers::pi * 441.0 * double(n) / rate));
+                            : static_cast<int16_t>(16000 * std::sin(2 * std::numbers::pi * 441.0 *
+                                                                    double(n) / rate));
         }
         if (pa_simple_write(out, chunk.data(), chunk.size() * 2, &error) < 0)
             die(std::string("cannot write: ") + pa_strerror(error));
@@ -219,10 +226,15 @@ void press(Display* display, Window focus, const std::string& keys) {
     XSync(display, False);
 }
 
-int report(const char* who, int run, const std::vector<Dropout>& found) {
+int report(const char* who, int run, const std::vector<Dropout>& found, double residual,
+           double residualAtMs) {
     for (const Dropout& d : found)
         std::printf("run %3d %-6s %-5s at %7.1f ms, %4.1f ms long\n", run, who, d.kind, d.atMs,
                     d.lengthMs);
+    // A fifth of the limit: not a dropout, but worth a look.
+    if (residual > 0.002)
+        std::printf("run %3d %-6s near miss at %7.1f ms, a step of %.4f of the peak\n", run, who,
+                    residualAtMs, residual);
     return found.empty() ? 0 : 1;
 }
 
@@ -230,35 +242,39 @@ int report(const char* who, int run, const std::vector<Dropout>& found) {
 
 int main(int argc, char** argv) {
     if (argc < 5)
-        die("usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS]");
+        die("usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS [RATE [FLOOR_FRAMES]]]");
     const std::string server = argv[1];
     const std::string keys = argv[2];
     const int runs = std::atoi(argv[3]);
     const Window focus = std::strtoul(argv[4], nullptr, 0);
     const double seconds = argc > 5 ? std::atof(argv[5]) : 1.2;
     const int rate = argc > 6 ? std::atoi(argv[6]) : 48000;
+    const size_t floorFrames = argc > 7 ? std::strtoul(argv[7], nullptr, 10) : 1024;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         die("no display");
     Monitor monitor(server, rate);
     std::this_thread::sleep_for(200ms);
-    double residual = 0, worstFloor = 0, worstQuavon = 0;
+    double residual = 0, at = 0, worstFloor = 0, worstQuavon = 0;
 
     monitor.clear();
-    playFloor(server, seconds, 0.6);
+    playFloor(server, seconds, 0.6, floorFrames);
     monitor.waitForSilence();
-    const auto check = dropouts(monitor.take(), rate, &residual);
+    const auto check = dropouts(monitor.take(), rate, &residual, &at);
     if (check.size() != 1 && check.size() != 2) // a step, or a step and its zeros
         die("the self-check's 5 ms hole was not found as one dropout");
     std::printf("self-check: the 5 ms hole is found (%s at %.1f ms)\n", check[0].kind,
                 check[0].atMs);
+    std::printf("floor: a stream of %zu frames' target length\n", floorFrames);
 
     int quavonRuns = 0, floorRuns = 0;
     for (int run = 1; run <= runs; ++run) {
         monitor.clear();
-        playFloor(server, seconds, 0);
+        playFloor(server, seconds, 0, floorFrames);
         monitor.waitForSilence();
-        floorRuns += report("floor", run, dropouts(monitor.take(), rate, &residual));
+        const auto floorTake = monitor.take();
+        const auto floorFound = dropouts(floorTake, rate, &residual, &at);
+        floorRuns += report("floor", run, floorFound, residual, at);
         worstFloor = std::max(worstFloor, residual);
 
         monitor.clear();
@@ -270,12 +286,13 @@ int main(int argc, char** argv) {
         if (std::none_of(take.begin(), take.end(),
                          [](float v) { return std::fabs(v) > Monitor::silence; }))
             die("no sound from Quavon in run " + std::to_string(run));
-        quavonRuns += report("quavon", run, dropouts(take, rate, &residual));
+        const auto found = dropouts(take, rate, &residual, &at);
+        quavonRuns += report("quavon", run, found, residual, at);
         worstQuavon = std::max(worstQuavon, residual);
         std::fflush(stdout);
     }
-    std::printf("largest step elsewhere, of the peak: quavon %.5f, floor %.5f\n", worstQuavon,
-                worstFloor);
+    std::printf("largest step that is no dropout, of the peak: quavon %.5f, floor %.5f\n",
+                worstQuavon, worstFloor);
     std::printf("runs with a dropout: quavon %d of %d, floor %d of %d\n", quavonRuns, runs,
                 floorRuns, runs);
     XCloseDisplay(display);

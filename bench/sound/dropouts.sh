@@ -28,4 +28,5 @@ export QT_QPA_PLATFORM=xcb
 quavon_pid=$!
 window=$(xdotool search --sync --name '^Quavon$' | head -1)
 xdotool windowfocus --sync "$window"
-"$build/bench/sound/quavon_dropouts" "$PULSE_ADDRESS" Return "$runs" "$window" "$seconds" "$rate"
+"$build/bench/sound/quavon_dropouts" "$PULSE_ADDRESS" Return "$runs" "$window" "$seconds" "$rate" \
+    "${FLOOR_FRAMES:-1024}"
