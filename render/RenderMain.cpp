@@ -1,5 +1,6 @@
-// quavon-render: the window's Export... and Modulate... for scripts. The work is the window's own
-// file functions with the settings from the command line; nothing here touches a sample.
+// quavon-render: the window's Export..., Modulate..., Play and Preview for scripts. The work is
+// the window's own file and sound functions with the settings from the command line; nothing here
+// touches a sample.
 
 #include <cstdio>
 #include <cstring>
@@ -10,8 +11,10 @@
 #include <unistd.h>
 
 #include "Modulation.h"
+#include "PlayCommand.h"
 #include "Progress.h"
 #include "RenderArguments.h"
+#include "RenderMessages.h"
 #include "SoundFiles.h"
 
 namespace {
@@ -55,8 +58,9 @@ class ProgressLine {
 };
 
 const char* writeTone(const RenderRequest& request) {
-    return writeOscillatorFile(request.outputPath, request.waveType, request.frequencyHz,
-                               request.seconds);
+    const Settings& settings = request.settings;
+    return writeOscillatorFile(request.outputPath, settings.waveType, settings.frequencyHz,
+                               settings.saveLengthSeconds);
 }
 
 // The steps of the window's Modulate... after its dialogs: the input with the format check only,
@@ -71,7 +75,9 @@ const char* writeModulation(const RenderRequest& request) {
     }
     ProgressLine line(::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
-    ModulationRun run(request.waveType, request.frequencyHz, request.gateDb, request.mixPercent);
+    const Settings& settings = request.settings;
+    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
+                      settings.mixPercent);
     const char* error = writeModulatedFile(*input.file, request.outputPath, run, progress);
     line.finish();
     return error;
@@ -86,6 +92,9 @@ int main(int argc, char** argv) {
     case ParsedArguments::Outcome::help:
         std::fputs(renderUsage(), stdout);
         return 0;
+    case ParsedArguments::Outcome::version:
+        std::fputs(renderVersion().c_str(), stdout);
+        return 0;
     case ParsedArguments::Outcome::refused:
         report(parsed.message.c_str());
         return 2;
@@ -93,6 +102,9 @@ int main(int argc, char** argv) {
         break;
     }
     const RenderRequest& request = parsed.request;
+    if (request.command == RenderRequest::Command::play) {
+        return playLoop(request);
+    }
     const char* error = request.command == RenderRequest::Command::tone ? writeTone(request)
                                                                         : writeModulation(request);
     if (error != nullptr) {

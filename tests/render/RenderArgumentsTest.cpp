@@ -28,9 +28,9 @@ TEST(RenderArguments, ToneAndModulateRequestsCarryEveryValue) {
         {"tone", "--wave", "sawtooth", "--freq", "5000", "--seconds", "60", "-o", "t.wav"});
     ASSERT_EQ(tone.outcome, Outcome::run) << tone.message;
     EXPECT_EQ(tone.request.command, RenderRequest::Command::tone);
-    EXPECT_EQ(tone.request.waveType, 1);
-    EXPECT_EQ(tone.request.frequencyHz, 5000.0f);
-    EXPECT_EQ(tone.request.seconds, 60u);
+    EXPECT_EQ(tone.request.settings.waveType, 1);
+    EXPECT_EQ(tone.request.settings.frequencyHz, 5000.0f);
+    EXPECT_EQ(tone.request.settings.saveLengthSeconds, 60u);
     EXPECT_EQ(tone.request.outputPath, "t.wav");
 
     // Options in any order, values after "=", the input after "--" although it looks like an
@@ -40,10 +40,10 @@ TEST(RenderArguments, ToneAndModulateRequestsCarryEveryValue) {
                               "--wave", "square", "--", "-input.wav"});
     ASSERT_EQ(modulate.outcome, Outcome::run) << modulate.message;
     EXPECT_EQ(modulate.request.command, RenderRequest::Command::modulate);
-    EXPECT_EQ(modulate.request.waveType, 2);
-    EXPECT_EQ(modulate.request.frequencyHz, 1.0f);
-    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.gateDb), std::bit_cast<uint32_t>(-80.0f));
-    EXPECT_EQ(modulate.request.mixPercent, 0u);
+    EXPECT_EQ(modulate.request.settings.waveType, 2);
+    EXPECT_EQ(modulate.request.settings.frequencyHz, 1.0f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.settings.gateDb), std::bit_cast<uint32_t>(-80.0f));
+    EXPECT_EQ(modulate.request.settings.mixPercent, 0u);
     EXPECT_EQ(modulate.request.inputPath, "-input.wav");
     EXPECT_EQ(modulate.request.outputPath, "m.wav");
 }
@@ -56,7 +56,7 @@ TEST(RenderArguments, GateIsTheWindowsFloatForEverySliderPosition) {
         std::snprintf(text, sizeof text, "-%d.%d", position / 10, position % 10);
         const ParsedArguments parsed = parseRenderArguments(modulateWithGate(text));
         ASSERT_EQ(parsed.outcome, Outcome::run) << text << ": " << parsed.message;
-        ASSERT_EQ(std::bit_cast<uint32_t>(parsed.request.gateDb),
+        ASSERT_EQ(std::bit_cast<uint32_t>(parsed.request.settings.gateDb),
                   std::bit_cast<uint32_t>(windowGate(position)))
             << text;
     }
@@ -70,7 +70,7 @@ TEST(RenderArguments, GateIsTheWindowsFloatForEverySliderPosition) {
         const ParsedArguments parsed = parseRenderArguments(modulateWithGate(spelling.text));
         ASSERT_EQ(parsed.outcome, Outcome::run) << spelling.text << ": " << parsed.message;
         // Bits, not values: a gate of "-0" must be the window's +0.0, not -0.0.
-        EXPECT_EQ(std::bit_cast<uint32_t>(parsed.request.gateDb),
+        EXPECT_EQ(std::bit_cast<uint32_t>(parsed.request.settings.gateDb),
                   std::bit_cast<uint32_t>(windowGate(spelling.position)))
             << spelling.text;
     }
@@ -88,8 +88,8 @@ TEST(RenderArguments, WholeNumbersAcceptTheirWholeRange) {
             parseRenderArguments({"modulate", "--wave", "sine", "--freq", c.freq, "--gate", "0",
                                   "--mix", c.mix, "in.wav", "-o", "out.wav"});
         ASSERT_EQ(parsed.outcome, Outcome::run) << c.freq << " " << c.mix << ": " << parsed.message;
-        EXPECT_EQ(parsed.request.frequencyHz, c.hertz);
-        EXPECT_EQ(parsed.request.mixPercent, c.percent);
+        EXPECT_EQ(parsed.request.settings.frequencyHz, c.hertz);
+        EXPECT_EQ(parsed.request.settings.mixPercent, c.percent);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(RenderArguments, MalformedCommandLinesAreRefusedWithWhatIsWrong) {
         std::vector<std::string> arguments;
         const char* mentioned;
     } cases[] = {
-        {{}, "tone or modulate"},
+        {{}, "tone, modulate or play"},
         {{"export", "-o", "x.wav"}, "export"},
         {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"}, "-o"},
         {{"tone", "--wave", "sine", "--seconds", "3", "-o", "t.wav"}, "--freq"},
