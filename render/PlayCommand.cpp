@@ -63,7 +63,7 @@ bool fillWithTone(SoundOutput& sound, const Settings& settings) {
 bool fillWithModulation(SoundOutput& sound, const RenderRequest& request) {
     OpenedInput input = openInputFile(request.inputPath, true);
     if (!input.file) {
-        reportFailure(input.error, request.inputPath);
+        reportFailure(input.error);
         return false;
     }
     const uint32_t frames = input.file->info().frames;

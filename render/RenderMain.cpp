@@ -57,7 +57,7 @@ class ProgressLine {
     bool written_ = false;
 };
 
-const char* writeTone(const RenderRequest& request) {
+FileError writeTone(const RenderRequest& request) {
     const Settings& settings = request.settings;
     return writeOscillatorFile(request.outputPath, settings.waveType, settings.frequencyHz,
                                settings.saveLengthSeconds);
@@ -65,20 +65,20 @@ const char* writeTone(const RenderRequest& request) {
 
 // The steps of the window's Modulate... after its dialogs: the input with the format check only,
 // then the refusal of an output that is the input, then the run.
-const char* writeModulation(const RenderRequest& request) {
+FileError writeModulation(const RenderRequest& request) {
     OpenedInput input = openInputFile(request.inputPath, false);
     if (!input.file) {
         return input.error;
     }
     if (sameFile(request.outputPath, request.inputPath)) {
-        return FileMessage::sameFile;
+        return {FileMessage::sameFile, request.outputPath, {}};
     }
     ProgressLine line(::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     const Settings& settings = request.settings;
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
                       settings.mixPercent);
-    const char* error = writeModulatedFile(*input.file, request.outputPath, run, progress);
+    FileError error = writeModulatedFile(*input.file, request.outputPath, run, progress);
     line.finish();
     return error;
 }
@@ -105,10 +105,11 @@ int main(int argc, char** argv) {
     if (request.command == RenderRequest::Command::play) {
         return playLoop(request);
     }
-    const char* error = request.command == RenderRequest::Command::tone ? writeTone(request)
-                                                                        : writeModulation(request);
-    if (error != nullptr) {
-        report(error);
+    const FileError error = request.command == RenderRequest::Command::tone
+                                ? writeTone(request)
+                                : writeModulation(request);
+    if (error) {
+        reportFailure(error);
         return 1;
     }
     return 0;

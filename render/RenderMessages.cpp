@@ -24,3 +24,7 @@ std::string failureLine(std::string_view message, std::string_view file,
 void reportFailure(std::string_view message, std::string_view file, std::string_view reason) {
     std::fprintf(stderr, "%s\n", failureLine(message, file, reason).c_str());
 }
+
+void reportFailure(const FileError& error) {
+    reportFailure(error.message, error.file, error.reason);
+}

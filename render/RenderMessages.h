@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "SoundFiles.h"
+
 // What quavon-render says when it cannot do what it was asked: one line on stderr that names
 // the program, then the file when there is one, the window's message with its line breaks
 // joined, and the reason the system gave in brackets, e.g.
@@ -13,3 +15,6 @@ std::string failureLine(std::string_view message, std::string_view file = {},
 // Writes a failureLine and a line end to stderr.
 void reportFailure(std::string_view message, std::string_view file = {},
                    std::string_view reason = {});
+
+// A file command's failure: its message, its file and the system's reason.
+void reportFailure(const FileError& error);

@@ -86,7 +86,7 @@ void MainDialog::togglePreview() {
         selectInputFile();
     OpenedInput input = openInputFile(QFile::encodeName(inputPath).toStdString(), true);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error));
+        reportError(this, QString::fromUtf8(input.error.message));
         return;
     }
     const uint32_t frames = input.file->info().frames;

@@ -149,7 +149,8 @@ TEST(RenderArguments, LengthsOutsideOneToSixtyGetTheWindowsMessage) {
         const ParsedArguments parsed = parseRenderArguments(
             {"tone", "--wave", "sine", "--freq", "440", "--seconds", seconds, "-o", "t.wav"});
         EXPECT_EQ(parsed.outcome, Outcome::refused) << seconds;
-        EXPECT_EQ(parsed.message, "Sorry length must be between one\nand sixty seconds.")
+        EXPECT_EQ(parsed.message,
+                  "quavon-render: Sorry length must be between one and sixty seconds.")
             << seconds;
     }
     for (const char* seconds : {"1", "60"}) {

@@ -23,13 +23,13 @@ std::vector<uint8_t> windowModulation(const std::string& input, const std::strin
                                       uint32_t mix) {
     OpenedInput opened = openInputFile(input, false);
     if (!opened.file) {
-        ADD_FAILURE() << input << ": " << opened.error;
+        ADD_FAILURE() << opened.error.text();
         return {};
     }
     ProgressSteps progress(opened.file->info().frames, {});
     ModulationRun run(waveType, hertz, static_cast<float>(-gatePosition / 10.0), mix);
-    const char* error = writeModulatedFile(*opened.file, output, run, progress);
-    EXPECT_EQ(error, nullptr) << error;
+    const FileError error = writeModulatedFile(*opened.file, output, run, progress);
+    EXPECT_FALSE(error) << error.text();
     return readBytes(output);
 }
 
@@ -53,7 +53,7 @@ std::string commandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-// The name of a table's row, as GoogleTest takes it.
+// The name of a table's row, as GoogleTest takes it; PrintTo shows it in failures.
 template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
     return info.param.name;
 }
@@ -64,6 +64,10 @@ struct ToneCase {
     const char* freq;
     const char* seconds;
 };
+
+void PrintTo(const ToneCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ToneIsTheWindowsExport : public testing::TestWithParam<ToneCase> {};
 
@@ -77,9 +81,8 @@ TEST_P(ToneIsTheWindowsExport, ByteForByte) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    ASSERT_EQ(writeOscillatorFile(window, c.waveType, std::stof(c.freq),
-                                  static_cast<uint32_t>(std::stoul(c.seconds))),
-              nullptr);
+    ASSERT_FALSE(writeOscillatorFile(window, c.waveType, std::stof(c.freq),
+                                     static_cast<uint32_t>(std::stoul(c.seconds))));
     const std::vector<uint8_t> expected = readBytes(window);
     ASSERT_EQ(expected.size(), 44 + 2 * 44100 * std::stoul(c.seconds));
     EXPECT_TRUE(readBytes(mine) == expected);
@@ -102,6 +105,10 @@ struct ModulateCase {
     int gatePosition;
     const char* mix;
 };
+
+void PrintTo(const ModulateCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ModulateIsTheWindowsModulate : public testing::TestWithParam<ModulateCase> {};
 
@@ -155,6 +162,10 @@ struct Refusal {
     std::string message;
     bool whole; // the message is all of stderr, not just part of it
 };
+
+void PrintTo(const Refusal& row, std::ostream* out) {
+    *out << row.name;
+}
 
 std::vector<std::string> refusedLine(const Refusal& refusal) {
     std::vector<std::string> arguments;
@@ -243,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Base::tone,
                 {{"-o", "{dir}/no/out.wav"}},
                 1,
-                "quavon-render: {dir}/no/out.wav: Error in writing to file.\n",
+                "quavon-render: {dir}/no/out.wav: Error in writing to file. (No such file or "
+                "directory)\n",
                 true},
         Refusal{"ToneWithoutOutput", Base::tone, {{"-o", {}}}, 2, "tone needs -o", false},
         Refusal{"GateAboveZero", Base::modulate, {{"--gate", "0.5"}}, 2, gateRange, false},
@@ -264,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Base::modulate,
                 {{"IN", "{dir}/missing.wav"}},
                 1,
-                "quavon-render: {dir}/missing.wav: Error in opening file.\n",
-                true},
+                "quavon-render: {dir}/missing.wav: Error in opening file. (",
+                false},
         Refusal{"InputWithoutFrames",
                 Base::modulate,
                 {{"IN", "{dir}/empty.wav"}},
@@ -301,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Base::modulate,
                 {{"-o", "{dir}/no/out.wav"}},
                 1,
-                "quavon-render: {dir}/no/out.wav: Error in saving file.\n",
+                "quavon-render: {dir}/no/out.wav: Error in saving file. (No such file or "
+                "directory)\n",
                 true},
         Refusal{"UnknownOption",
                 Base::modulate,
@@ -324,7 +337,7 @@ TEST(RenderCommand, HelpGoesToStdoutAndSucceeds) {
 TEST(RenderCommand, VersionGoesToStdoutAndSucceeds) {
     const RenderRun run = runRender({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "quavon-render " QUAVON_VERSION);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "quavon-render " + std::string(QUAVON_VERSION));
     EXPECT_EQ(run.err, "");
 }
 
@@ -361,7 +374,8 @@ TEST(RenderCommand, ProgressLineEndsBeforeAFailureMessage) {
                                               60000);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out.rfind("\rModulating... 9.9 %", 0), 0u) << run.out;
-    const std::string ending = " %\nquavon-render: " + output + ": Error in saving file.\n";
+    const std::string ending =
+        " %\nquavon-render: " + output + ": Error in saving file. (File too large)\n";
     ASSERT_GE(run.out.size(), ending.size());
     EXPECT_EQ(run.out.substr(run.out.size() - ending.size()), ending) << run.out;
     EXPECT_EQ(run.out.find("100.0"), std::string::npos) << run.out;
