@@ -8,8 +8,8 @@
 
 #include "Modulation.h"
 #include "Progress.h"
-#include "Rendering.h"
 #include "RenderMessages.h"
+#include "Rendering.h"
 #include "SoundFiles.h"
 #include "SoundOutput.h"
 

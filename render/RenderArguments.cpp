@@ -25,11 +25,11 @@ struct OptionSpelling {
 };
 
 constexpr std::array<OptionSpelling, optionCount> spellings{{{"--wave", "--wave"},
-                                                            {"--freq", "--freq"},
-                                                            {"--seconds", "--seconds"},
-                                                            {"--gate", "--gate"},
-                                                            {"--mix", "--mix"},
-                                                            {"-o,--output", "-o"}}};
+                                                             {"--freq", "--freq"},
+                                                             {"--seconds", "--seconds"},
+                                                             {"--gate", "--gate"},
+                                                             {"--mix", "--mix"},
+                                                             {"-o,--output", "-o"}}};
 
 struct CommandName {
     Command command;
@@ -256,8 +256,7 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
     const auto named = std::find_if(commandNames.begin(), commandNames.end(),
                                     [&](const CommandName& c) { return arguments[0] == c.name; });
     if (named == commandNames.end()) {
-        return misused("unknown command \"" + arguments[0] +
-                       "\"; it is tone, modulate or play.");
+        return misused("unknown command \"" + arguments[0] + "\"; it is tone, modulate or play.");
     }
     const size_t c = static_cast<size_t>(named - commandNames.begin());
     const std::string command = named->name;

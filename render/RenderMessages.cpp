@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-std::string failureLine(std::string_view message, std::string_view file,
-                        std::string_view reason) {
+std::string failureLine(std::string_view message, std::string_view file, std::string_view reason) {
     std::string line = "quavon-render: ";
     if (!file.empty()) {
         line.append(file).append(": ");

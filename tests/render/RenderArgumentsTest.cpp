@@ -42,7 +42,8 @@ TEST(RenderArguments, ToneAndModulateRequestsCarryEveryValue) {
     EXPECT_EQ(modulate.request.command, RenderRequest::Command::modulate);
     EXPECT_EQ(modulate.request.settings.waveType, 2);
     EXPECT_EQ(modulate.request.settings.frequencyHz, 1.0f);
-    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.settings.gateDb), std::bit_cast<uint32_t>(-80.0f));
+    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.settings.gateDb),
+              std::bit_cast<uint32_t>(-80.0f));
     EXPECT_EQ(modulate.request.settings.mixPercent, 0u);
     EXPECT_EQ(modulate.request.inputPath, "-input.wav");
     EXPECT_EQ(modulate.request.outputPath, "m.wav");
@@ -199,6 +200,19 @@ TEST(RenderArguments, MalformedCommandLinesAreRefusedWithWhatIsWrong) {
         {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "a.wav",
           "b.wav", "-o", "m.wav"},
          "b.wav"},
+        {{"modulate", "--wave", "sine", "--freq", "440", "--gate=", "--mix", "50", "in.wav", "-o",
+          "m.wav"},
+         "--gate"},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--output="}, "empty"},
+        {{"play", "--wave", "sine", "--freq", "440", "-o", "p.wav"}, "play takes no -o"},
+        {{"play", "--wave", "sine", "--freq", "440", "--gate", "-3"}, "--gate only with an input"},
+        {{"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav"}, "--mix"},
+        {{"play", "--wave", "sine", "--freq", "440", "--seconds", "0"}, "--seconds"},
+        {{"play", "--wave", "sine", "--freq", "440", "--seconds", "4294967296"}, "--seconds"},
+        {{"play", "--wave", "sine", "--gate", "-3", "--mix", "5", "in.wav"}, "--freq"},
+        {{"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "5", "a.wav",
+          "b.wav"},
+         "b.wav"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -212,6 +226,44 @@ TEST(RenderArguments, MalformedCommandLinesAreRefusedWithWhatIsWrong) {
     }
 }
 
+TEST(RenderArguments, PlayCarriesTheSettingsOfItsLoop) {
+    const ParsedArguments tone = parseRenderArguments({"play", "--wave=square", "--freq", "1000"});
+    ASSERT_EQ(tone.outcome, Outcome::run) << tone.message;
+    EXPECT_EQ(tone.request.command, RenderRequest::Command::play);
+    EXPECT_EQ(tone.request.settings.waveType, 2);
+    EXPECT_EQ(tone.request.settings.frequencyHz, 1000.0f);
+    EXPECT_EQ(tone.request.playSeconds, 0u); // until it is interrupted
+    EXPECT_EQ(tone.request.inputPath, "");
+
+    const ParsedArguments preview =
+        parseRenderArguments({"play", "voice.wav", "--wave", "sawtooth", "--freq", "97", "--gate",
+                              "-12.5", "--mix", "30", "--seconds", "4294967295"});
+    ASSERT_EQ(preview.outcome, Outcome::run) << preview.message;
+    EXPECT_EQ(preview.request.inputPath, "voice.wav");
+    EXPECT_EQ(std::bit_cast<uint32_t>(preview.request.settings.gateDb),
+              std::bit_cast<uint32_t>(windowGate(125)));
+    EXPECT_EQ(preview.request.settings.mixPercent, 30u);
+    EXPECT_EQ(preview.request.playSeconds, 4294967295u);
+}
+
+// Values that look like something else are still values, and file names are file names.
+TEST(RenderArguments, ValuesAndNamesAreTakenAsGiven) {
+    // "-" is standard output; a file may be named like a command or like a number.
+    const ParsedArguments parsed =
+        parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3",
+                              "--mix", "5", "-o", "-", "tone"});
+    ASSERT_EQ(parsed.outcome, Outcome::run) << parsed.message;
+    EXPECT_EQ(parsed.request.outputPath, "-");
+    EXPECT_EQ(parsed.request.inputPath, "tone");
+
+    const ParsedArguments numbered =
+        parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3",
+                              "--mix", "5", "-12", "--output", "-o"});
+    ASSERT_EQ(numbered.outcome, Outcome::run) << numbered.message;
+    EXPECT_EQ(numbered.request.inputPath, "-12");
+    EXPECT_EQ(numbered.request.outputPath, "-o");
+}
+
 TEST(RenderArguments, HelpWinsWhereverItStandsBeforeTheEndOfOptions) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--help"}, {"-h"}, {"tone", "--help"}, {"modulate", "--freq", "0", "--help"}}) {
@@ -223,4 +275,15 @@ TEST(RenderArguments, HelpWinsWhereverItStandsBeforeTheEndOfOptions) {
                               "5", "-o", "m.wav", "--", "--help"});
     ASSERT_EQ(file.outcome, Outcome::run) << file.message;
     EXPECT_EQ(file.request.inputPath, "--help");
+}
+
+TEST(RenderArguments, VersionWinsOverMistakesButNotOverHelp) {
+    EXPECT_EQ(parseRenderArguments({"--version"}).outcome, Outcome::version);
+    EXPECT_EQ(parseRenderArguments({"tone", "--freq", "0", "--version"}).outcome, Outcome::version);
+    EXPECT_EQ(parseRenderArguments({"--version", "--help"}).outcome, Outcome::help);
+    const ParsedArguments file =
+        parseRenderArguments({"play", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix",
+                              "5", "--", "--version"});
+    ASSERT_EQ(file.outcome, Outcome::run) << file.message;
+    EXPECT_EQ(file.request.inputPath, "--version");
 }

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Base { none, tone, modulate };
 
 struct Change {
-    std::string option;                // "IN" for the input file
-    std::optional<std::string> value;  // none: left out
+    std::string option;               // "IN" for the input file
+    std::optional<std::string> value; // none: left out
 };
 
 struct Refusal {
@@ -337,7 +337,8 @@ TEST(RenderCommand, HelpGoesToStdoutAndSucceeds) {
 TEST(RenderCommand, VersionGoesToStdoutAndSucceeds) {
     const RenderRun run = runRender({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "quavon-render " + std::string(QUAVON_VERSION));
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "quavon-render " + std::string(QUAVON_VERSION));
     EXPECT_EQ(run.err, "");
 }
 

@@ -37,8 +37,7 @@ class RenderProcess {
 };
 
 // Runs the program to its end.
-RenderRun runRender(const std::vector<std::string>& arguments,
-                    const Environment& environment = {});
+RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment = {});
 
 // With stdout and stderr on one pseudo-terminal, whose text comes back in `out` byte for byte
 // (the terminal's line-end translation is off). A fileSizeLimit above 0 makes every write past
