@@ -9,11 +9,12 @@ cd "$(dirname "$0")"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    libsdl2-dev libsndfile1-dev
+    libsdl2-dev libsndfile1-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xauth xdotool x11-apps
     desktop-file-utils appstream
+    help2man dpkg-dev lintian
 )
 
 install_missing() {
