@@ -229,26 +229,76 @@ std::vector<std::string> withEmptyValuesSplit(const std::vector<std::string>& ar
     return split;
 }
 
-} // namespace
-
-ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) {
-    // Help wins over any mistake on the same line, as a reader asking for it expects.
-    ParsedArguments asked;
-    asked.outcome = ParsedArguments::Outcome::refused;
+// --help or --version anywhere before the end of the options; help wins over both a mistake and
+// --version, as a reader asking for it expects.
+std::optional<ParsedArguments::Outcome> askedFor(const std::vector<std::string>& arguments) {
+    std::optional<ParsedArguments::Outcome> asked;
     for (const std::string& argument : arguments) {
         if (argument == "--") {
             break;
         }
         if (argument == "--help" || argument == "-h") {
-            asked.outcome = ParsedArguments::Outcome::help;
-            return asked;
+            return ParsedArguments::Outcome::help;
         }
         if (argument == "--version") {
-            asked.outcome = ParsedArguments::Outcome::version;
+            asked = ParsedArguments::Outcome::version;
         }
     }
-    if (asked.outcome == ParsedArguments::Outcome::version) {
-        return asked;
+    return asked;
+}
+
+// Whether the command has every option and input it needs, and nothing it does not take.
+std::optional<ParsedArguments> incomplete(Command command, const std::string& name,
+                                          const Values& values,
+                                          const std::vector<std::string>& inputs) {
+    std::vector<Option> required{wave, freq};
+    switch (command) {
+    case Command::tone:
+        required.insert(required.end(), {seconds, output});
+        break;
+    case Command::modulate:
+        required.insert(required.end(), {gate, mix, output});
+        break;
+    case Command::play:
+        // With an input it sounds the Preview loop, which needs the modulator's settings.
+        if (!inputs.empty()) {
+            required.insert(required.end(), {gate, mix});
+        }
+        break;
+    }
+    for (const Option option : required) {
+        if (!values[option]) {
+            return misused(name + " needs " + spellings[option].shown + ".");
+        }
+    }
+    if (command == Command::tone && !inputs.empty()) {
+        return misused("tone reads no file, but was given \"" + inputs[0] + "\".");
+    }
+    if (command == Command::modulate && inputs.empty()) {
+        return misused("modulate needs the input WAV file.");
+    }
+    if (command == Command::play && inputs.empty()) {
+        for (const Option option : {gate, mix}) {
+            if (values[option]) {
+                return misused(std::string("play takes ") + spellings[option].shown +
+                               " only with an input WAV file.");
+            }
+        }
+    }
+    if (inputs.size() > 1) {
+        return misused(name + " reads one input file, but was given \"" + inputs[1] +
+                       "\" as well.");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) {
+    if (const std::optional<ParsedArguments::Outcome> asked = askedFor(arguments)) {
+        ParsedArguments result;
+        result.outcome = *asked;
+        return result;
     }
     if (arguments.empty()) {
         return misused("say what to do: tone, modulate or play.");
@@ -259,7 +309,7 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
         return misused("unknown command \"" + arguments[0] + "\"; it is tone, modulate or play.");
     }
     const size_t c = static_cast<size_t>(named - commandNames.begin());
-    const std::string command = named->name;
+    const std::string name = named->name;
 
     CommandLine line;
     std::vector<std::string> reversed = withEmptyValuesSplit(arguments);
@@ -288,9 +338,8 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
         if (option.count() == 0) {
             continue;
         }
-        const Option which = static_cast<Option>(o);
-        if (!takes(request.command, which)) {
-            return misused(command + " takes no " + spellings[o].shown + ".");
+        if (!takes(request.command, static_cast<Option>(o))) {
+            return misused(name + " takes no " + spellings[o].shown + ".");
         }
         if (option.count() > 1) {
             return misused(std::string(spellings[o].shown) + " is given twice.");
@@ -300,45 +349,10 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
     if (values[output] && values[output]->empty()) {
         return misused("the output file name is empty.");
     }
-
     const std::vector<std::string>& inputs = line.inputs[c];
-    std::vector<Option> required{wave, freq};
-    switch (request.command) {
-    case Command::tone:
-        required.insert(required.end(), {seconds, output});
-        break;
-    case Command::modulate:
-        required.insert(required.end(), {gate, mix, output});
-        break;
-    case Command::play:
-        // With an input it sounds the Preview loop, which needs the modulator's settings.
-        if (!inputs.empty()) {
-            required.insert(required.end(), {gate, mix});
-        }
-        break;
-    }
-    for (const Option option : required) {
-        if (!values[option]) {
-            return misused(command + " needs " + spellings[option].shown + ".");
-        }
-    }
-    if (request.command == Command::tone && !inputs.empty()) {
-        return misused("tone reads no file, but was given \"" + inputs[0] + "\".");
-    }
-    if (request.command == Command::modulate && inputs.empty()) {
-        return misused("modulate needs the input WAV file.");
-    }
-    if (request.command == Command::play && inputs.empty()) {
-        for (const Option option : {gate, mix}) {
-            if (values[option]) {
-                return misused(std::string("play takes ") + spellings[option].shown +
-                               " only with an input WAV file.");
-            }
-        }
-    }
-    if (inputs.size() > 1) {
-        return misused(command + " reads one input file, but was given \"" + inputs[1] +
-                       "\" as well.");
+    if (std::optional<ParsedArguments> refusal =
+            incomplete(request.command, name, values, inputs)) {
+        return *refusal;
     }
     if (!inputs.empty()) {
         request.inputPath = inputs[0];
