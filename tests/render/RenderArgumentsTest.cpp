@@ -166,65 +166,118 @@ TEST(RenderArguments, LengthsOutsideOneToSixtyGetTheWindowsMessage) {
     EXPECT_NE(text.message.find("--seconds"), std::string::npos) << text.message;
 }
 
-TEST(RenderArguments, MalformedCommandLinesAreRefusedWithWhatIsWrong) {
-    const struct {
-        std::vector<std::string> arguments;
-        const char* mentioned;
-    } cases[] = {
-        {{}, "tone, modulate or play"},
-        {{"export", "-o", "x.wav"}, "export"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"}, "-o"},
-        {{"tone", "--wave", "sine", "--seconds", "3", "-o", "t.wav"}, "--freq"},
-        {{"tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"}, "--wave"},
-        {{"tone", "--wave", "sine", "--freq", "440", "-o", "t.wav"}, "--seconds"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o"}, "-o"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", ""}, "empty"},
-        {{"tone", "--wave", "sine", "--frequency", "440", "--seconds", "3", "-o", "t.wav"},
-         "--frequency"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--freq", "441", "--seconds", "3", "-o",
-          "t.wav"},
-         "twice"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--gate", "-3", "-o",
-          "t.wav"},
-         "--gate"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "in.wav", "-o", "t.wav"},
-         "in.wav"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "-o",
-          "m.wav"},
-         "input"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav", "-o", "m.wav"},
-         "--mix"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "--seconds",
-          "3", "in.wav", "-o", "m.wav"},
-         "--seconds"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "a.wav",
-          "b.wav", "-o", "m.wav"},
-         "b.wav"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate=", "--mix", "50", "in.wav", "-o",
-          "m.wav"},
-         "--gate"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--output="}, "empty"},
-        {{"play", "--wave", "sine", "--freq", "440", "-o", "p.wav"}, "play takes no -o"},
-        {{"play", "--wave", "sine", "--freq", "440", "--gate", "-3"}, "--gate only with an input"},
-        {{"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav"}, "--mix"},
-        {{"play", "--wave", "sine", "--freq", "440", "--seconds", "0"}, "--seconds"},
-        {{"play", "--wave", "sine", "--freq", "440", "--seconds", "4294967296"}, "--seconds"},
-        {{"play", "--wave", "sine", "--gate", "-3", "--mix", "5", "in.wav"}, "--freq"},
-        {{"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "5", "a.wav",
-          "b.wav"},
-         "b.wav"},
-    };
-    for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& argument : c.arguments) {
-            line += " '" + argument + "'";
-        }
-        const ParsedArguments parsed = parseRenderArguments(c.arguments);
-        EXPECT_EQ(parsed.outcome, Outcome::refused) << line;
-        EXPECT_NE(parsed.message.find(c.mentioned), std::string::npos)
-            << line << ": " << parsed.message;
-    }
+namespace {
+
+struct Malformed {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* mentioned;
+};
+
+void PrintTo(const Malformed& row, std::ostream* out) {
+    *out << row.name;
 }
+
+class MalformedCommandLines : public testing::TestWithParam<Malformed> {};
+
+} // namespace
+
+TEST_P(MalformedCommandLines, AreRefusedWithWhatIsWrong) {
+    const Malformed& c = GetParam();
+    std::string line;
+    for (const std::string& argument : c.arguments) {
+        line += " '" + argument + "'";
+    }
+    const ParsedArguments parsed = parseRenderArguments(c.arguments);
+    EXPECT_EQ(parsed.outcome, Outcome::refused) << line;
+    EXPECT_NE(parsed.message.find(c.mentioned), std::string::npos)
+        << line << ": " << parsed.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderArguments, MalformedCommandLines,
+    testing::Values(
+        Malformed{"NoCommand", {}, "tone, modulate or play"},
+        Malformed{"UnknownCommand", {"export", "-o", "x.wav"}, "export"},
+        Malformed{"ToneWithoutOutput",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"},
+                  "-o"},
+        Malformed{"ToneWithoutFrequency",
+                  {"tone", "--wave", "sine", "--seconds", "3", "-o", "t.wav"},
+                  "--freq"},
+        Malformed{"ToneWithoutWave",
+                  {"tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
+                  "--wave"},
+        Malformed{"ToneWithoutLength",
+                  {"tone", "--wave", "sine", "--freq", "440", "-o", "t.wav"},
+                  "--seconds"},
+        Malformed{"OutputWithoutValue",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o"},
+                  "-o"},
+        Malformed{"EmptyOutput",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", ""},
+                  "empty"},
+        Malformed{"UnknownOption",
+                  {"tone", "--wave", "sine", "--frequency", "440", "--seconds", "3", "-o", "t.wav"},
+                  "--frequency"},
+        Malformed{"OptionTwice",
+                  {"tone", "--wave", "sine", "--freq", "440", "--freq", "441", "--seconds", "3",
+                   "-o", "t.wav"},
+                  "twice"},
+        Malformed{"ToneWithGate",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--gate", "-3",
+                   "-o", "t.wav"},
+                  "--gate"},
+        Malformed{
+            "ToneWithInput",
+            {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "in.wav", "-o", "t.wav"},
+            "in.wav"},
+        Malformed{"ModulateWithoutInput",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50",
+                   "-o", "m.wav"},
+                  "input"},
+        Malformed{"ModulateWithoutMix",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav", "-o",
+                   "m.wav"},
+                  "--mix"},
+        Malformed{"ModulateWithLength",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50",
+                   "--seconds", "3", "in.wav", "-o", "m.wav"},
+                  "--seconds"},
+        Malformed{"ModulateWithTwoInputs",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50",
+                   "a.wav", "b.wav", "-o", "m.wav"},
+                  "b.wav"},
+        Malformed{"GateEmptyAfterEquals",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate=", "--mix", "50",
+                   "in.wav", "-o", "m.wav"},
+                  "--gate"},
+        Malformed{"OutputEmptyAfterEquals",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--output="},
+                  "empty"},
+        Malformed{"PlayWithOutput",
+                  {"play", "--wave", "sine", "--freq", "440", "-o", "p.wav"},
+                  "play takes no -o"},
+        Malformed{"PlayGateWithoutInput",
+                  {"play", "--wave", "sine", "--freq", "440", "--gate", "-3"},
+                  "--gate only with an input"},
+        Malformed{"PlayPreviewWithoutMix",
+                  {"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav"},
+                  "--mix"},
+        Malformed{"PlayForZeroSeconds",
+                  {"play", "--wave", "sine", "--freq", "440", "--seconds", "0"},
+                  "--seconds"},
+        Malformed{"PlayPast32Bits",
+                  {"play", "--wave", "sine", "--freq", "440", "--seconds", "4294967296"},
+                  "--seconds"},
+        Malformed{"PlayWithoutFrequency",
+                  {"play", "--wave", "sine", "--gate", "-3", "--mix", "5", "in.wav"},
+                  "--freq"},
+        Malformed{"PlayWithTwoInputs",
+                  {"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "5", "a.wav",
+                   "b.wav"},
+                  "b.wav"}),
+    [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 TEST(RenderArguments, PlayCarriesTheSettingsOfItsLoop) {
     const ParsedArguments tone = parseRenderArguments({"play", "--wave=square", "--freq", "1000"});
