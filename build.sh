@@ -12,7 +12,7 @@ packages=(
     libsdl2-dev libsndfile1-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xauth xdotool x11-apps
+    xvfb xdotool
     desktop-file-utils appstream
     help2man dpkg-dev lintian
 )

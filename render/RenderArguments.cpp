@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "DecimalDigits.h"
 #include "Oscillator.h"
 #include "RenderMessages.h"
 #include "SoundFiles.h"
@@ -69,23 +70,6 @@ ParsedArguments wrongValue(Option option, std::string_view rule, const std::stri
                    std::string(rule) + ", not \"" + value + "\".");
 }
 
-// A text of decimal digits only. Values past 2^32 all read as 2^32, which every range refuses, so
-// a long text cannot wrap round into range.
-std::optional<uint64_t> wholeNumber(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    constexpr uint64_t ceiling = uint64_t{1} << 32;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = std::min(value * 10 + static_cast<uint64_t>(c - '0'), ceiling);
-    }
-    return value;
-}
-
 // The gate slider's position 0..800 for a gate of 0 or minus whole decibels with at most one
 // significant decimal ("-12.5", "-12.50", "-80", "0"); none for anything the slider cannot hold.
 std::optional<int> gatePosition(std::string_view text) {
@@ -103,9 +87,9 @@ std::optional<int> gatePosition(std::string_view text) {
             return std::nullopt;
         }
     }
-    const std::optional<uint64_t> decibels = wholeNumber(whole);
+    const std::optional<uint64_t> decibels = parseDecimalDigits(whole);
     const std::optional<uint64_t> tenths =
-        fraction.empty() ? std::optional<uint64_t>{0} : wholeNumber(fraction.substr(0, 1));
+        fraction.empty() ? std::optional<uint64_t>{0} : parseDecimalDigits(fraction.substr(0, 1));
     if (!decibels || !tenths) {
         return std::nullopt;
     }
@@ -140,14 +124,14 @@ ParsedArguments checkedValues(RenderRequest request, const Values& values) {
     }
     settings.waveType = *waveType;
 
-    const std::optional<uint64_t> hertz = wholeNumber(*values[freq]);
+    const std::optional<uint64_t> hertz = parseDecimalDigits(*values[freq]);
     if (!hertz || *hertz < 1 || *hertz > 5000) {
         return wrongValue(freq, "a whole number of hertz from 1 to 5000", *values[freq]);
     }
     settings.frequencyHz = static_cast<float>(*hertz);
 
     if (request.command == Command::tone) {
-        const std::optional<uint64_t> length = wholeNumber(*values[seconds]);
+        const std::optional<uint64_t> length = parseDecimalDigits(*values[seconds]);
         if (!length) {
             return wrongValue(seconds, "a whole number of seconds", *values[seconds]);
         }
@@ -157,7 +141,7 @@ ParsedArguments checkedValues(RenderRequest request, const Values& values) {
         settings.saveLengthSeconds = static_cast<uint32_t>(*length);
     }
     if (request.command == Command::play && values[seconds]) {
-        const std::optional<uint64_t> length = wholeNumber(*values[seconds]);
+        const std::optional<uint64_t> length = parseDecimalDigits(*values[seconds]);
         if (!length || *length < 1 || *length > UINT32_MAX) {
             return wrongValue(seconds, "a whole number of seconds from 1 to 4294967295",
                               *values[seconds]);
@@ -174,7 +158,7 @@ ParsedArguments checkedValues(RenderRequest request, const Values& values) {
         settings.gateDb = static_cast<float>(-*position / 10.0);
     }
     if (values[mix]) {
-        const std::optional<uint64_t> wet = wholeNumber(*values[mix]);
+        const std::optional<uint64_t> wet = parseDecimalDigits(*values[mix]);
         if (!wet || *wet > 100) {
             return wrongValue(mix, "a whole number of percent from 0 to 100", *values[mix]);
         }

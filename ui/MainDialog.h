@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -126,5 +127,11 @@ class MainDialog : public QDialog {
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QPixmap lamps_[4]; // loaded once: play on, play off, preview on, preview off
+    // Where the lamps are drawn, and their pictures, loaded once.
+    static constexpr QRect playLampRect{212, 64, 16, 16};
+    static constexpr QRect previewLampRect{212, 227, 16, 16};
+    QPixmap playLampOn_;
+    QPixmap playLampOff_;
+    QPixmap previewLampOn_;
+    QPixmap previewLampOff_;
 };

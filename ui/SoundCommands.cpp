@@ -10,13 +10,6 @@
 #include "ResourceIds.h"
 #include "SoundFiles.h"
 
-namespace {
-
-const QRect playLamp(212, 64, 16, 16);
-const QRect previewLamp(212, 227, 16, 16);
-
-} // namespace
-
 void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
@@ -107,8 +100,8 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(playLamp);
-    repaint(previewLamp);
+    repaint(playLampRect);
+    repaint(previewLampRect);
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
