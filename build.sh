@@ -13,7 +13,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xdotool
+    pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     desktop-file-utils appstream
+    sox
     help2man dpkg-dev lintian
 )
 

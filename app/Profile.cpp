@@ -1,6 +1,7 @@
 #include "Profile.h"
 
 #include <QSettings>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,12 +9,41 @@
 
 namespace {
 
-QSettings profile() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quavon"),
-                     QStringLiteral("quavon"));
+// The profile that an OpenProfile holds open, or none.
+QSettings* shared = nullptr;
+
+std::unique_ptr<QSettings> openProfileFile() {
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                QStringLiteral("Quavon"), QStringLiteral("quavon"));
+    // Written into a new file that replaces the old one only when complete and on the disk, so a
+    // crash or a full disk leaves the old profile whole (Qt's default, relied on here).
+    settings->setAtomicSyncRequired(true);
+    return settings;
+}
+
+// Runs use on the shared profile, or on one opened for this call alone.
+template <typename Use> auto withProfile(Use use) {
+    if (shared != nullptr)
+        return use(*shared);
+    const std::unique_ptr<QSettings> own = openProfileFile();
+    return use(*own);
 }
 
 } // namespace
+
+OpenProfile::OpenProfile() {
+    if (shared == nullptr) {
+        settings_ = openProfileFile().release();
+        shared = settings_;
+    }
+}
+
+OpenProfile::~OpenProfile() {
+    if (settings_ == nullptr)
+        return;
+    shared = nullptr;
+    delete settings_; // writes what changed, once
+}
 
 std::optional<uint32_t> parseProfileInt(const QString& text) {
     const std::string trimmed = text.trimmed().toStdString();
@@ -30,7 +60,8 @@ std::optional<uint32_t> parseProfileInt(const QString& text) {
 }
 
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue) {
-    const QVariant stored = profile().value(section + u'/' + key);
+    const QVariant stored =
+        withProfile([&](QSettings& profile) { return profile.value(section + u'/' + key); });
     // A text with commas comes back as a list, which is no integer either.
     if (!stored.isValid() || stored.typeId() == QMetaType::QStringList)
         return defaultValue;
@@ -38,5 +69,8 @@ uint32_t readProfileInt(const QString& section, const QString& key, uint32_t def
 }
 
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
-    profile().setValue(section + u'/' + key, value);
+    withProfile([&](QSettings& profile) {
+        profile.setValue(section + u'/' + key, value);
+        return 0;
+    });
 }

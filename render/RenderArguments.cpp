@@ -373,7 +373,8 @@ Options:
                      play: how long it sounds, in whole seconds from 1
   --gate DB          gate level from 0 down to -80 dB in steps of 0.1, e.g. -12.5
   --mix PCT          share of the tone in whole percent, 0 (dry) to 100 (wet)
-  -o, --output FILE  the WAV file to write; a file already there is replaced
+  -o, --output FILE  the WAV file to write, or - for standard output; a file
+                     already there is replaced
   -h, --help         shows this help
   --version          shows the version
   IN.wav             the recording: a WAV file of linear PCM samples; play takes
@@ -386,8 +387,8 @@ Exit status:
   0    the file is written, or play has sounded its time
   1    a file cannot be read or written, or there is no sound output
   2    arguments are missing or out of range; nothing is written
-  130  interrupted by Ctrl+C (SIGINT)
-  143  stopped by SIGTERM
+  130  ended by Ctrl+C (SIGINT); a file not yet whole is removed
+  143  ended by SIGTERM; a file not yet whole is removed
 
 Examples:
   quavon-render tone --wave sine --freq 440 --seconds 3 -o tone.wav
