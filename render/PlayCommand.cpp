@@ -1,8 +1,10 @@
 #include "PlayCommand.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include <pthread.h>
 
@@ -15,35 +17,36 @@
 
 namespace {
 
-// Waits for one of `endings`, for at most `seconds` (0: for as long as it takes). Gives the
-// signal, or 0 when the time ran out first.
-int awaitEnding(const sigset_t& endings, uint32_t seconds) {
-    if (seconds == 0) {
-        int signal = 0;
-        while (::sigwait(&endings, &signal) != 0) {
-        }
-        return signal;
-    }
-    timespec deadline{};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += seconds;
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// What awaitEnding gives when the output went away while it sounded.
+constexpr int outputLost = -1;
+
+// Waits for one of `endings`, for at most `seconds` (0: for as long as it takes), looking at the
+// output as often as the window does. Gives the signal, 0 when the time ran out first, or
+// outputLost.
+int awaitEnding(const sigset_t& endings, uint32_t seconds, SoundOutput& sound) {
+    constexpr int64_t watch = 100'000'000; // nanoseconds between two looks at the output
+    const int64_t deadline = seconds == 0 ? std::numeric_limits<int64_t>::max()
+                                          : monotonicNanoseconds() + seconds * 1'000'000'000LL;
     for (;;) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-        if (left.tv_nsec < 0) {
-            left.tv_sec -= 1;
-            left.tv_nsec += 1'000'000'000;
+        if (sound.lost()) {
+            return outputLost;
         }
-        if (left.tv_sec < 0) {
+        const int64_t left = deadline - monotonicNanoseconds();
+        if (left <= 0) {
             return 0;
         }
-        const int signal = ::sigtimedwait(&endings, nullptr, &left);
+        const int64_t wait = std::min(left, watch);
+        const timespec span{static_cast<time_t>(wait / 1'000'000'000),
+                            static_cast<long>(wait % 1'000'000'000)};
+        const int signal = ::sigtimedwait(&endings, nullptr, &span);
         if (signal > 0) {
             return signal;
-        }
-        if (errno == EAGAIN) {
-            return 0;
         }
     }
 }
@@ -101,10 +104,11 @@ int playLoop(const RenderRequest& request) {
         return 1;
     }
     sound.startLoop();
-    const int signal = awaitEnding(endings, request.playSeconds);
-    sound.close();
-    if (signal == 0) {
-        return 0;
+    const int ending = awaitEnding(endings, request.playSeconds, sound);
+    if (ending == outputLost) {
+        reportFailure(SoundMessage::outputLost, {}, sound.failureReason());
+        return 1;
     }
-    return 128 + signal;
+    sound.close();
+    return ending == 0 ? 0 : 128 + ending;
 }

@@ -190,6 +190,17 @@ TEST(PlayCommand, WithoutASoundOutputItSaysSoAndFails) {
     EXPECT_EQ(run.out, "");
 }
 
+TEST(PlayCommand, AnOutputLostWhileItSoundsStopsItWithTheWindowsMessage) {
+    // Every write to the "card" fails, as on a sound server that has gone away.
+    const RenderRun run =
+        runRender({"play", "--wave", "sine", "--freq", "440"},
+                  {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/full"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(withoutDiskNotices(run.err),
+              "quavon-render: The sound output was lost! The sound has stopped. (SDL: the output "
+              "stream of disk was disconnected.)\n");
+}
+
 // Preview takes only the shape of the sound output; so does play with an input.
 TEST(PlayCommand, AnInputOfAnotherShapeIsRefusedAsPreviewRefusesIt) {
     TempFolder folder;
