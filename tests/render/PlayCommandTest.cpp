@@ -192,8 +192,9 @@ TEST(PlayCommand, WithoutASoundOutputItSaysSoAndFails) {
 
 TEST(PlayCommand, AnOutputLostWhileItSoundsStopsItWithTheWindowsMessage) {
     // Every write to the "card" fails, as on a sound server that has gone away.
+    // The time limit only bounds a failure of the test.
     const RenderRun run =
-        runRender({"play", "--wave", "sine", "--freq", "440"},
+        runRender({"play", "--wave", "sine", "--freq", "440", "--seconds", "20"},
                   {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/full"}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(withoutDiskNotices(run.err),
