@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "Accessibility.h"
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -91,6 +92,7 @@ void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     createSystemMenu();
     connectCommands();
+    addNoteMenuKeys();
     control(Res::lengthBox)->installEventFilter(this);
     winId(); // the native window exists from here, so its exposures can be watched
     windowHandle()->installEventFilter(this);
@@ -148,6 +150,7 @@ bool MainDialog::exchangeData(Direction direction) {
 }
 
 void MainDialog::initDialog() {
+    describeControls(*this);
     exchangeData(toControls);
     addAboutItem();
 
@@ -201,9 +204,8 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
-    // A request from the keyboard carries no point of its own.
     const QPoint point =
-        event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
+        event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPoint() : event->globalPos();
     showNoteMenu(childAt(event->pos()), point);
 }
 

@@ -90,6 +90,9 @@ class MainDialog : public QDialog {
     // Note picker.
     void showNoteMenu(QWidget* window, QPoint point);
     void applyNoteCommand(int command);
+    // Where a note menu asked for from the keyboard (Menu key, Shift+F10) opens: at the thumb of
+    // the frequency slider when it has the focus, else at (-1, -1), outside every control.
+    QPoint keyboardMenuPoint() const;
 
     // About box.
     void addAboutItem();
@@ -121,6 +124,7 @@ class MainDialog : public QDialog {
 
   private:
     void connectCommands();
+    void addNoteMenuKeys();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
 

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include "Accessibility.h"
 #include "ControlStates.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -108,6 +109,7 @@ void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
     repaint(playLamp);
     repaint(previewLamp);
+    announceLamps(*this);
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
