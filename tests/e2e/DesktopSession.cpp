@@ -185,7 +185,13 @@ QProcessEnvironment DesktopSession::environment() const {
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), folder_.filePath("sound.raw"));
     environment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("1"));
+    for (const auto& [name, value] : extraEnvironment_)
+        environment.insert(name, value);
     return environment;
+}
+
+void DesktopSession::setEnvironment(const QString& name, const QString& value) {
+    extraEnvironment_[name] = value;
 }
 
 QString DesktopSession::start() {

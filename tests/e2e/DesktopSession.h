@@ -107,15 +107,22 @@ class DesktopSession : public testing::Test {
     // The main window while the program runs.
     QString mainWindow;
 
+    // An environment variable for the program (and the tools) from the next start on.
+    void setEnvironment(const QString& name, const QString& value);
+    // The environment the program and the tools run in.
+    QProcessEnvironment environment() const;
+    // The program's process id while it runs.
+    qint64 programId() const { return program_->processId(); }
+
   private:
     QString xdotool(const QStringList& arguments);
     QStringList visibleWindows(const QString& titlePattern = QString());
-    QProcessEnvironment environment() const;
 
     QTemporaryDir folder_;
     std::unique_ptr<VirtualScreen> screen_;
     std::unique_ptr<QProcess> program_;
     QString artefacts_;
+    std::map<QString, QString> extraEnvironment_;
 };
 
 // Whether the 16 x 16 lamp icon in `iconFile` (a file of the program's resources) is drawn on
