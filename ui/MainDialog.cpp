@@ -37,7 +37,7 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
 }
 
 QPixmap iconPixmap(int id) {
-    return QPixmap(QStringLiteral(":/icons/%1.png").arg(id));
+    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id));
 }
 
 // The length box is checked when the user moves on to another control, not when another window
@@ -51,9 +51,10 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
 
 MainDialog::MainDialog() : QDialog(nullptr) {
     inputPath = QStringLiteral("/none/");
-    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-32.png").arg(Res::bigIcon)));
-    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-16.png").arg(Res::bigIcon)));
-    smallIcon.addPixmap(iconPixmap(Res::smallIcon));
+    // Every size a window manager or task bar may ask for.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
+    smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
     lamps_[0] = iconPixmap(Res::playLampOn);
     lamps_[1] = iconPixmap(Res::playLampOff);
     lamps_[2] = iconPixmap(Res::previewLampOn);
@@ -155,8 +156,10 @@ void MainDialog::initDialog() {
     addAboutItem();
 
     QIcon windowIcon;
-    windowIcon.addPixmap(bigIcon.pixmap(32, 32));
     windowIcon.addPixmap(smallIcon.pixmap(16, 16));
+    for (const QSize& size : bigIcon.availableSizes())
+        if (size.width() > 16)
+            windowIcon.addPixmap(bigIcon.pixmap(size));
     setWindowIcon(windowIcon);
 
     configureParameterControls();
