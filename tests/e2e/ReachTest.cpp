@@ -1,13 +1,11 @@
 // The window for people without a mouse or without sight: a real AT-SPI client reads the running
 // program's accessible tree, and the note menu is opened and used from the keyboard alone.
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 
 namespace {
@@ -18,59 +16,6 @@ using namespace std::chrono_literals;
 [[noreturn]] void fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
 }
-
-QString artefactPath(const QString& name) {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const QString folder =
-        QStringLiteral(E2E_ARTIFACTS_DIR "/") +
-        QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name())
-            .replace(u'/', u'_');
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
-
-// A D-Bus session bus of the test's own. The accessibility bus and its registry are started by
-// it on demand (at-spi2-core's at-spi-bus-launcher), and end with it.
-class SessionBus {
-  public:
-    SessionBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!daemon_.waitForStarted(15000))
-            fail(QStringLiteral("dbus-daemon did not start (Debian package dbus-daemon): %1")
-                     .arg(daemon_.errorString()));
-        const auto deadline = Clock::now() + 15s;
-        while (!address_.endsWith('\n')) {
-            if (daemon_.state() != QProcess::Running || Clock::now() > deadline)
-                fail(QStringLiteral("dbus-daemon gave no address: %1")
-                         .arg(QString::fromLocal8Bit(daemon_.readAllStandardError())));
-            daemon_.waitForReadyRead(100);
-            address_ += daemon_.readAllStandardOutput();
-        }
-    }
-    ~SessionBus() {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) {
-            daemon_.kill();
-            daemon_.waitForFinished();
-        }
-    }
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
-
-    QString address() const { return QString::fromLatin1(address_.trimmed()); }
-
-  private:
-    QProcess daemon_;
-    QByteArray address_;
-};
-
-// One object of the tree as the client read it.
-struct Node {
-    int depth;
-    QString role, name, description, value;
-    QStringList states;
-};
 
 class E2eScreenReader : public DesktopSession {
   protected:
@@ -86,54 +31,16 @@ class E2eScreenReader : public DesktopSession {
         bus_.reset();
     }
 
-    // The program's tree as the AT-SPI client reads it now, also saved as the artefact <name>.
-    std::vector<Node> readTree(const QString& name) {
-        QProcess client;
-        client.setProcessEnvironment(environment());
-        // Debian's own Python, which has the pyatspi bindings.
-        client.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ATSPI_CLIENT), QString::number(programId())});
-        if (!client.waitForStarted(15000) || !client.waitForFinished(30000))
-            fail(QStringLiteral("the AT-SPI client did not run"));
-        const QByteArray out = client.readAllStandardOutput();
-        if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
-            fail(QStringLiteral("the AT-SPI client failed: %1")
-                     .arg(QString::fromLocal8Bit(client.readAllStandardError())));
-        QFile artefact(artefactPath(name));
-        if (artefact.open(QIODevice::WriteOnly))
-            artefact.write(out);
-        std::vector<Node> nodes;
-        for (const QString& line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList fields = line.split(QStringLiteral(" | "));
-            if (fields.size() != 5)
-                fail(QStringLiteral("the AT-SPI client wrote a line it should not: %1").arg(line));
-            const qsizetype depth = line.indexOf(QRegularExpression(QStringLiteral("\\S"))) / 2;
-            nodes.push_back({static_cast<int>(depth), fields[0].trimmed(), fields[1], fields[2],
-                             fields[3], fields[4].split(u',', Qt::SkipEmptyParts)});
-        }
-        return nodes;
+    AccessibleTree readTree(const QString& name) {
+        return readAccessibleTree(environment(), programId(), name);
     }
-
-    // Reads the tree until `holds` is true of it (the program takes keys in its own time).
-    std::vector<Node> readTreeUntil(const QString& name,
-                                    const std::function<bool(const std::vector<Node>&)>& holds) {
-        const auto deadline = Clock::now() + 15s;
-        for (;;) {
-            std::vector<Node> nodes = readTree(name);
-            if (holds(nodes))
-                return nodes;
-            if (Clock::now() > deadline)
-                fail(QStringLiteral("the tree never showed what was awaited (see %1)").arg(name));
-            std::this_thread::sleep_for(20ms);
-        }
+    AccessibleTree readTreeUntil(const QString& name,
+                                 const std::function<bool(const AccessibleTree&)>& holds) {
+        return readAccessibleTreeUntil(environment(), programId(), name, holds);
     }
-
-    static const Node* find(const std::vector<Node>& nodes, const QString& role,
-                            const QString& name) {
-        for (const Node& node : nodes)
-            if (node.role == role && node.name == name)
-                return &node;
-        return nullptr;
+    static const AccessibleNode* find(const AccessibleTree& tree, const QString& role,
+                                      const QString& name) {
+        return findNode(tree, role, name);
     }
 
   private:
@@ -142,11 +49,11 @@ class E2eScreenReader : public DesktopSession {
 
 TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindowShowsThem) {
     start();
-    const std::vector<Node> tree = readTreeUntil(QStringLiteral("atspi-tree.txt"), [](auto& t) {
+    const AccessibleTree tree = readTreeUntil(QStringLiteral("atspi-tree.txt"), [](auto& t) {
         return find(t, QStringLiteral("dialog"), QStringLiteral("Quavon")) != nullptr;
     });
     QStringList focusable;
-    for (const Node& node : tree)
+    for (const AccessibleNode& node : tree)
         if (node.states.contains(QStringLiteral("focusable")) &&
             node.states.contains(QStringLiteral("showing")))
             focusable << node.name;
@@ -169,7 +76,8 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);
-        const Node* node = find(tree, QString::fromLatin1(e.role), QString::fromLatin1(e.name));
+        const AccessibleNode* node =
+            find(tree, QString::fromLatin1(e.role), QString::fromLatin1(e.name));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->description, e.description);
         EXPECT_EQ(node->value, e.value);
@@ -179,17 +87,21 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     focus(mainWindow);
     keys({"Tab", "Right", "Right", "alt+p"});
     // Play's lamp and the controls it disables may reach the client one after the other.
-    const std::vector<Node> after =
+    const AccessibleTree after =
         readTreeUntil(QStringLiteral("atspi-tree-after-keys.txt"), [](auto& t) {
-            const Node* lamp = find(t, QStringLiteral("image"), QStringLiteral("Play lamp"));
-            const Node* slider = find(t, QStringLiteral("slider"), QStringLiteral("Frequency"));
+            const AccessibleNode* lamp =
+                find(t, QStringLiteral("image"), QStringLiteral("Play lamp"));
+            const AccessibleNode* slider =
+                find(t, QStringLiteral("slider"), QStringLiteral("Frequency"));
             return lamp && lamp->description == QLatin1String("Playing") && slider &&
                    !slider->states.contains(QStringLiteral("enabled"));
         });
-    const Node* frequency = find(after, QStringLiteral("slider"), QStringLiteral("Frequency"));
+    const AccessibleNode* frequency =
+        find(after, QStringLiteral("slider"), QStringLiteral("Frequency"));
     EXPECT_EQ(frequency->description, "442.00 Hz");
     EXPECT_EQ(frequency->value, "442");
-    const Node* readout = find(after, QStringLiteral("label"), QStringLiteral("442.00 Hz"));
+    const AccessibleNode* readout =
+        find(after, QStringLiteral("label"), QStringLiteral("442.00 Hz"));
     EXPECT_NE(readout, nullptr);
     keys({"alt+p"}); // stop
     quit();

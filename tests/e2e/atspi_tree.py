@@ -2,12 +2,14 @@
 """Reads the accessible tree of one running program through AT-SPI, as a screen reader does.
 
     atspi_tree.py PID [SECONDS]
+    atspi_tree.py PID SECONDS --press NAME
 
 Waits (up to SECONDS, default 15) until the program with this process id shows a window on the
 accessibility bus, then prints every object below its application, one line each, indented by
 depth:  role | name | description | value | states
-The value is the Value interface's current value, or "-" for objects without one. Exits with 1
-when the program never appears.
+The value is the Value interface's current value, or "-" for objects without one. With --press,
+it presses the push button with that name instead, through its first action, as a screen reader
+user does. Exits with 1 when the program or the button never appears.
 """
 import sys
 import time
@@ -48,6 +50,16 @@ def walk(node, depth, out):
             walk(child, depth + 1, out)
 
 
+def press(app, name):
+    found = pyatspi.findDescendant(
+        app, lambda n: n.getRoleName() == "push button" and n.name == name)
+    if found is None:
+        print("no push button %s" % name, file=sys.stderr)
+        return 1
+    found.queryAction().doAction(0)
+    return 0
+
+
 def main():
     pid = int(sys.argv[1])
     deadline = time.monotonic() + (float(sys.argv[2]) if len(sys.argv) > 2 else 15.0)
@@ -59,6 +71,8 @@ def main():
             return 1
         time.sleep(0.05)
         app = application(pid)
+    if len(sys.argv) > 4 and sys.argv[3] == "--press":
+        return press(app, sys.argv[4])
     out = []
     walk(app, 0, out)
     print("\n".join(out))
