@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xauth xdotool x11-apps
+    weston dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream
 )
 

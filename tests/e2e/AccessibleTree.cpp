@@ -19,7 +19,10 @@ using namespace std::chrono_literals;
 
 } // namespace
 
-SessionBus::SessionBus() {
+SessionBus::SessionBus(const QProcessEnvironment& environment) {
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        fail(QStringLiteral("a session bus needs a runtime folder of its own"));
+    daemon_.setProcessEnvironment(environment);
     daemon_.start(QStringLiteral("dbus-daemon"),
                   {"--session", "--nofork", "--nopidfile", "--print-address=1"});
     if (!daemon_.waitForStarted(15000))

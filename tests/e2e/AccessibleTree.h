@@ -8,10 +8,11 @@
 #include <vector>
 
 // A D-Bus session bus of a test's own. The accessibility bus and its registry are started by it
-// on demand (at-spi2-core's at-spi-bus-launcher), and end with it.
+// on demand (at-spi2-core's at-spi-bus-launcher), and end with it. They run in `environment`,
+// whose XDG_RUNTIME_DIR must be the test's own: the accessibility bus's socket is made there.
 class SessionBus {
   public:
-    SessionBus();
+    explicit SessionBus(const QProcessEnvironment& environment);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;

@@ -21,7 +21,7 @@ class E2eScreenReader : public DesktopSession {
   protected:
     void SetUp() override {
         DesktopSession::SetUp();
-        bus_ = std::make_unique<SessionBus>();
+        bus_ = std::make_unique<SessionBus>(environment());
         setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
         // Qt serves the tree only while a reader asks for it; the client does not say so.
         setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

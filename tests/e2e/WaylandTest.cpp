@@ -47,7 +47,10 @@ class E2eWayland : public testing::Test {
         QDir(folder_.path()).mkpath(QStringLiteral("config"));
         QDir(folder_.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        bus_ = std::make_unique<SessionBus>();
+        QProcessEnvironment busEnvironment;
+        busEnvironment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        bus_ = std::make_unique<SessionBus>(busEnvironment);
     }
     void TearDown() override {
         if (program_ && HasFailure())
