@@ -12,9 +12,11 @@ packages=(
     libsdl2-dev libsndfile1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xauth xdotool x11-apps
+    xvfb xdotool
+    pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     weston dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream
+    sox
 )
 
 install_missing() {

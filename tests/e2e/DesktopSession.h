@@ -107,8 +107,12 @@ class DesktopSession : public testing::Test {
     // The main window while the program runs.
     QString mainWindow;
 
-    // An environment variable for the program (and the tools) from the next start on.
-    void setEnvironment(const QString& name, const QString& value);
+    // What the program has written to stdout and stderr so far.
+    QString programOutput();
+
+    // A test's own changes to the environment of the program and the tools, made last.
+    virtual void adjustEnvironment(QProcessEnvironment&) const {}
+
     // The environment the program and the tools run in.
     QProcessEnvironment environment() const;
     // The program's process id while it runs.
@@ -122,7 +126,7 @@ class DesktopSession : public testing::Test {
     std::unique_ptr<VirtualScreen> screen_;
     std::unique_ptr<QProcess> program_;
     QString artefacts_;
-    std::map<QString, QString> extraEnvironment_;
+    QString programOutput_;
 };
 
 // Whether the 16 x 16 lamp icon in `iconFile` (a file of the program's resources) is drawn on

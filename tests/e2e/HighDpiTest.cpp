@@ -72,9 +72,8 @@ struct Picture {
 
 class E2eHighDpi : public DesktopSession {
   protected:
-    void SetUp() override {
-        DesktopSession::SetUp();
-        setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    void adjustEnvironment(QProcessEnvironment& environment) const override {
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     }
 
     // The 2x picture must be on the screen as it is; the 1x picture blown up, smoothly or pixel

@@ -22,9 +22,12 @@ class E2eScreenReader : public DesktopSession {
     void SetUp() override {
         DesktopSession::SetUp();
         bus_ = std::make_unique<SessionBus>(environment());
-        setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
+    }
+    void adjustEnvironment(QProcessEnvironment& environment) const override {
+        if (bus_)
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
         // Qt serves the tree only while a reader asks for it; the client does not say so.
-        setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     }
     void TearDown() override {
         DesktopSession::TearDown();
