@@ -199,6 +199,26 @@ class E2eWayland : public testing::Test {
 
     QString path(const QString& name) const { return folder_.filePath(name); }
 
+    // Presses Tab until the control with this name has the focus, as the reader tells it.
+    void focusByTab(const QString& name) {
+        const auto focused = [](const AccessibleTree& tree) {
+            for (const AccessibleNode& node : tree)
+                if (node.states.contains(QStringLiteral("focused")))
+                    return node.name;
+            return QString();
+        };
+        for (int tabs = 0; tabs < 20; ++tabs) {
+            const QString now = focused(readAccessibleTree(environment(), program_->processId(),
+                                                           QStringLiteral("tree-focus.txt")));
+            if (now == name)
+                return;
+            keys({"Tab"});
+            waitForTree(QStringLiteral("tree-focus.txt"),
+                        [&](const AccessibleTree& tree) { return focused(tree) != now; });
+        }
+        fail(QStringLiteral("Tab never reached %1").arg(name));
+    }
+
     std::unique_ptr<QProcess> program_;
 
   private:
@@ -269,7 +289,7 @@ TEST_F(E2eWayland, StartsOnHeadlessWestonAndMapsItsWindow) {
     waitForExit();
 }
 
-TEST_F(E2eWayland, ExportsThroughTheKeyboardAndEndsOnEscape) {
+TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
     startWeston(Backend::onXScreen);
     start();
     screenshot(QStringLiteral("weston-main-window"));
@@ -297,6 +317,18 @@ TEST_F(E2eWayland, ExportsThroughTheKeyboardAndEndsOnEscape) {
     std::vector<int16_t> expected(3 * 44100);
     OscillatorRendering(Sine, 440.0f).render(expected);
     EXPECT_TRUE(sameSamples(written.samples, expected));
+
+    // The About box, from its button reached with Tab.
+    focusByTab(QStringLiteral("About"));
+    keys({"space"});
+    waitForTree(QStringLiteral("tree-about.txt"), [](const AccessibleTree& tree) {
+        return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Here's zeb 411..."));
+    });
+    screenshot(QStringLiteral("weston-about-box"));
+    keys({"Return"});
+    waitForTree(QStringLiteral("tree-after-about.txt"), [](const AccessibleTree& tree) {
+        return !findNode(tree, QStringLiteral("dialog"), QStringLiteral("Here's zeb 411..."));
+    });
 
     keys({"Escape"});
     waitForExit();
