@@ -68,7 +68,9 @@ class E2eWayland : public testing::Test {
 
     QProcessEnvironment environment() const {
         QProcessEnvironment environment;
-        for (const char* name : {"PATH", "HOME", "LANG"})
+        // Only what the program needs, and the sanitizers' settings of a sanitizer build.
+        for (const char* name :
+             {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
             if (qEnvironmentVariableIsSet(name))
                 environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
@@ -126,6 +128,10 @@ class E2eWayland : public testing::Test {
         program_ = std::make_unique<QProcess>();
         QProcessEnvironment environment = this->environment();
         environment.remove(QStringLiteral("DISPLAY")); // Wayland or nothing
+        // The widgets draw into shared memory; Qt's EGL buffer integration would only load
+        // Mesa's EGL, whose unloaded driver leaves blocks LeakSanitizer cannot name.
+        environment.insert(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"),
+                           QStringLiteral("shm-only"));
         program_->setProcessEnvironment(environment);
         program_->setWorkingDirectory(folder_.path());
         program_->setProcessChannelMode(QProcess::MergedChannels);
