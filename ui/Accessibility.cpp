@@ -162,10 +162,10 @@ void describeControls(MainDialog& dialog) {
     static const bool installed = (QAccessible::installFactory(interfaceFor), true);
     (void)installed;
 
-    name(dialog.control(Res::frequencySlider), QStringLiteral("Frequency"),
-         QStringLiteral("Tone frequency"));
-    name(dialog.control(Res::gateSlider), QStringLiteral("Gate"), QStringLiteral("Gate level"));
-    name(dialog.control(Res::mixSlider), QStringLiteral("Mix"), QStringLiteral("Wet share"));
+    // The sliders' descriptions are their readings (ReadoutSlider).
+    name(dialog.control(Res::frequencySlider), QStringLiteral("Frequency"));
+    name(dialog.control(Res::gateSlider), QStringLiteral("Gate"));
+    name(dialog.control(Res::mixSlider), QStringLiteral("Mix"));
     name(dialog.control(Res::lengthBox), QStringLiteral("Export length in seconds"));
     QWidget* spin = dialog.control(Res::lengthSpin);
     name(spin, QStringLiteral("Export length"));
