@@ -12,7 +12,7 @@ packages=(
     libsdl2-dev libsndfile1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xauth xdotool x11-apps
+    xvfb xauth xdotool x11-apps x11-utils openbox
     desktop-file-utils appstream
 )
 
