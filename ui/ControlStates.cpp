@@ -35,3 +35,17 @@ std::span<const ControlChange> controlChanges(bool soundEnabled, bool playing, b
         return whilePreviewing;
     return whenIdle;
 }
+
+int focusBeforeChanges(int focusedId, std::span<const ControlChange> changes, bool playing,
+                       bool previewing) {
+    bool disabled = false;
+    for (const ControlChange& change : changes)
+        disabled = disabled || (change.controlId == focusedId && !change.enable);
+    if (!disabled)
+        return 0;
+    if (playing)
+        return playButton;
+    if (previewing)
+        return previewButton;
+    return sineRadio;
+}

@@ -18,8 +18,10 @@ void showWholeNumberBox(QWidget* owner) {
 }
 
 QString showFileDialog(QWidget* owner, const FileRequest& request) {
+    NameOnlyIconProvider icons; // outlives the dialog, which only borrows it
     QFileDialog dialog(owner);
-    dialog.setNameFilters({request.filterLabel, QStringLiteral("All Files (*.*)")});
+    dialog.setIconProvider(&icons);
+    dialog.setNameFilters(fileDialogFilters(request));
     dialog.setDefaultSuffix(QStringLiteral("wav"));
     if (request.mode == FileRequest::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -34,6 +36,33 @@ QString showFileDialog(QWidget* owner, const FileRequest& request) {
 }
 
 } // namespace
+
+QStringList fileDialogFilters(const FileRequest& request) {
+    return {request.filterLabel, QStringLiteral("All files (*)")};
+}
+
+QMimeType NameOnlyIconProvider::typeByName(const QFileInfo& info) const {
+    const QList<QMimeType> byName = types_.mimeTypesForFileName(info.fileName());
+    return byName.isEmpty() ? types_.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                            : byName.constFirst();
+}
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+    if (info.isRoot())
+        return icon(Drive);
+    if (info.isDir())
+        return icon(Folder);
+    const QIcon typed = QIcon::fromTheme(typeByName(info).iconName());
+    return typed.isNull() ? icon(File) : typed;
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+    // Only for a plain file does Qt's provider look at the contents.
+    if (!info.isFile())
+        return QAbstractFileIconProvider::type(info);
+    const QMimeType type = typeByName(info);
+    return type.comment().isEmpty() ? type.name() : type.comment();
+}
 
 ModalBoxes realModalBoxes() {
     return {showErrorBox, showWholeNumberBox, showFileDialog};

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAbstractFileIconProvider>
+#include <QMimeDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -28,3 +31,23 @@ ModalBoxes realModalBoxes();
 
 // The one message box of every failure: caption "Too bad...", the stop icon and one OK button.
 void reportError(QWidget* owner, const QString& text);
+
+// The filters of the file dialogs: the request's own, then one that lists every file, with or
+// without a dot in its name.
+QStringList fileDialogFilters(const FileRequest& request);
+
+// Icons and type names for the file dialogs, by the name alone. Qt's own provider guesses a
+// type from a file's first bytes when the name does not tell it, and a file whose contents
+// cannot be read yet (/proc/kmsg, a file another program holds a lease on) then stops the whole
+// window until it can.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+  public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+  private:
+    QMimeType typeByName(const QFileInfo& info) const;
+
+    QMimeDatabase types_;
+};
