@@ -38,14 +38,17 @@ std::span<const ControlChange> controlChanges(bool soundEnabled, bool playing, b
 
 int focusBeforeChanges(int focusedId, std::span<const ControlChange> changes, bool playing,
                        bool previewing) {
-    bool disabled = false;
-    for (const ControlChange& change : changes)
-        disabled = disabled || (change.controlId == focusedId && !change.enable);
-    if (!disabled)
+    const auto disables = [&](int id) {
+        for (const ControlChange& change : changes)
+            if (change.controlId == id && !change.enable)
+                return true;
+        return false;
+    };
+    if (!disables(focusedId))
         return 0;
-    if (playing)
-        return playButton;
-    if (previewing)
-        return previewButton;
+    for (const auto& [sounding, id] :
+         {std::pair{playing, playButton}, std::pair{previewing, previewButton}})
+        if (sounding && !disables(id))
+            return id;
     return sineRadio;
 }

@@ -18,10 +18,19 @@ void showWholeNumberBox(QWidget* owner) {
 }
 
 QString showFileDialog(QWidget* owner, const FileRequest& request) {
-    NameOnlyIconProvider icons; // outlives the dialog, which only borrows it
     QFileDialog dialog(owner);
+    prepareFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
+    static NameOnlyIconProvider icons; // the dialogs only borrow it
     dialog.setIconProvider(&icons);
-    dialog.setNameFilters(fileDialogFilters(request));
+    dialog.setNameFilters({request.filterLabel, QStringLiteral("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("wav"));
     if (request.mode == FileRequest::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -30,15 +39,6 @@ QString showFileDialog(QWidget* owner, const FileRequest& request) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile); // an existing file is replaced after asking
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-} // namespace
-
-QStringList fileDialogFilters(const FileRequest& request) {
-    return {request.filterLabel, QStringLiteral("All files (*)")};
 }
 
 QMimeType NameOnlyIconProvider::typeByName(const QFileInfo& info) const {
