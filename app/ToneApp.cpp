@@ -36,18 +36,28 @@ bool ToneApp::startUp() {
     return false;
 }
 
+Settings readSettings() {
+    Settings settings;
+    settings.waveType = static_cast<int32_t>(readProfileInt(section, "zebWaveType", 0));
+    settings.frequencyHz = static_cast<float>(readProfileInt(section, "zebFreq", 440));
+    settings.saveLengthSeconds = readProfileInt(section, "zebSaveLength", 3);
+    settings.gateDb = -static_cast<float>(readProfileInt(section, "zebModGate", 80));
+    settings.mixPercent = readProfileInt(section, "zebModMix", 50);
+    return settings;
+}
+
+void writeSettings(const Settings& settings) {
+    writeProfileInt(section, "zebWaveType", settings.waveType);
+    writeProfileInt(section, "zebFreq", truncated(settings.frequencyHz));
+    writeProfileInt(section, "zebSaveLength", static_cast<int32_t>(settings.saveLengthSeconds));
+    writeProfileInt(section, "zebModGate", truncated(-settings.gateDb));
+    writeProfileInt(section, "zebModMix", static_cast<int32_t>(settings.mixPercent));
+}
+
 void loadSettings(MainDialog& dialog) {
-    dialog.waveType = static_cast<int32_t>(readProfileInt(section, "zebWaveType", 0));
-    dialog.frequencyHz = static_cast<float>(readProfileInt(section, "zebFreq", 440));
-    dialog.saveLengthSeconds = readProfileInt(section, "zebSaveLength", 3);
-    dialog.gateDb = -static_cast<float>(readProfileInt(section, "zebModGate", 80));
-    dialog.mixPercent = readProfileInt(section, "zebModMix", 50);
+    dialog.applySettings(readSettings());
 }
 
 void saveSettings(const MainDialog& dialog) {
-    writeProfileInt(section, "zebWaveType", dialog.waveType);
-    writeProfileInt(section, "zebFreq", truncated(dialog.frequencyHz));
-    writeProfileInt(section, "zebSaveLength", static_cast<int32_t>(dialog.saveLengthSeconds));
-    writeProfileInt(section, "zebModGate", truncated(-dialog.gateDb));
-    writeProfileInt(section, "zebModMix", static_cast<int32_t>(dialog.mixPercent));
+    writeSettings(dialog.settings());
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "Settings.h"
+
 class MainDialog;
 
 // The application object: startUp loads the settings into the main dialog, runs it as the
@@ -14,6 +16,10 @@ class ToneApp : public QApplication {
     bool startUp();
 };
 
-// The five settings between the profile's section "Zeb Info" and the dialog's fields.
+// The five settings in the profile's section "Zeb Info".
+Settings readSettings();
+void writeSettings(const Settings& settings);
+
+// The same between the profile and the dialog's fields.
 void loadSettings(MainDialog& dialog);
 void saveSettings(const MainDialog& dialog);

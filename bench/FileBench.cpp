@@ -81,7 +81,7 @@ void countSamples(benchmark::State& state, sf_count_t samples) {
 void exportOscillator(benchmark::State& state) {
     const std::string out = scratch().file("export.wav");
     for (auto _ : state) {
-        if (writeOscillatorFile(out, Sine, 440.0f, exportSeconds) != nullptr) {
+        if (writeOscillatorFile(out, Sine, 440.0f, exportSeconds)) {
             state.SkipWithError("export failed");
         }
     }
@@ -115,7 +115,7 @@ void modulateToFile(benchmark::State& state) {
         ModulationRun run(Sine, 440.0f, -20.0f, 50);
         ProgressSteps progress(input.file->info().frames,
                                [](int position) { benchmark::DoNotOptimize(position); });
-        if (writeModulatedFile(*input.file, out, run, progress) != nullptr) {
+        if (writeModulatedFile(*input.file, out, run, progress)) {
             state.SkipWithError("modulate failed");
         }
     }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -83,14 +84,22 @@ class ReplacingFile {
     bool write(std::span<const int16_t> samples);
     // Completes the file and moves it over the target.
     bool commit();
+    // Why the last step failed, as the system or the library put it.
+    const std::string& reason() const { return reason_; }
 
   private:
     void discard();
+    bool fail(const std::string& reason) {
+        reason_ = reason;
+        return false;
+    }
+    bool failWithErrno() { return fail(std::strerror(errno)); }
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
     SNDFILE* file_ = nullptr;
+    std::string reason_;
 };
 
 bool ReplacingFile::open(const std::string& target, SF_INFO info) {
@@ -119,10 +128,10 @@ bool ReplacingFile::open(const std::string& target, SF_INFO info) {
     }
     if (fd_ < 0) {
         temporary_.clear();
-        return false;
+        return failWithErrno();
     }
     file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
-    return file_ != nullptr;
+    return file_ != nullptr || fail(sf_strerror(nullptr));
 }
 
 bool ReplacingFile::write(std::span<const int16_t> samples) {
@@ -131,7 +140,11 @@ bool ReplacingFile::write(std::span<const int16_t> samples) {
     }
     const auto count = static_cast<sf_count_t>(samples.size());
     // A full disk shows only here, as a short count.
-    return sf_write_short(file_, samples.data(), count) == count;
+    errno = 0;
+    if (sf_write_short(file_, samples.data(), count) != count) {
+        return errno != 0 ? failWithErrno() : fail(sf_strerror(file_));
+    }
+    return true;
 }
 
 bool ReplacingFile::commit() {
@@ -139,19 +152,32 @@ bool ReplacingFile::commit() {
         return false;
     }
     const bool written = sf_error(file_) == SF_ERR_NO_ERROR;
+    if (!written) {
+        reason_ = sf_strerror(file_);
+    }
     // sf_close reports 0 even after failed writes, so its result alone proves nothing.
+    errno = 0;
     const bool closed = sf_close(file_) == 0;
     file_ = nullptr;
+    if (written && !closed) {
+        reason_ = std::strerror(errno != 0 ? errno : EIO);
+    }
     // On the disk before the rename, so that a crash cannot leave the target name on a file
     // whose data never arrived.
     const bool synced = ::fdatasync(fd_) == 0;
+    if (written && closed && !synced) {
+        reason_ = std::strerror(errno);
+    }
     const bool released = ::close(fd_) == 0;
+    if (written && closed && synced && !released) {
+        reason_ = std::strerror(errno);
+    }
     fd_ = -1;
     if (!written || !closed || !synced || !released) {
         return false;
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        return false;
+        return failWithErrno();
     }
     temporary_.clear();
     return true;
@@ -228,11 +254,23 @@ void InputFile::read(std::span<int16_t> out) {
     }
 }
 
+std::string FileError::text() const {
+    std::string whole = message != nullptr ? message : "";
+    const bool fileError = message == FileMessage::openFailed ||
+                           message == FileMessage::writeFailed ||
+                           message == FileMessage::saveFailed;
+    if (fileError && !reason.empty()) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        whole += "\n" + (name.empty() ? reason : name + ": " + reason);
+    }
+    return whole;
+}
+
 OpenedInput openInputFile(const std::string& path, bool checkShape) {
     SF_INFO sfInfo{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sfInfo);
     if (file == nullptr) {
-        return {nullptr, FileMessage::openFailed};
+        return {nullptr, {FileMessage::openFailed, path, sf_strerror(nullptr)}};
     }
     const char* refusal = nullptr;
     // The library opens a WAV file without frames; such a file counts as not opened. Nor can a
@@ -248,12 +286,12 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
     }
     if (refusal != nullptr) {
         sf_close(file);
-        return {nullptr, refusal};
+        return {nullptr, {refusal, path, {}}};
     }
     const InputInfo info{static_cast<uint32_t>(sfInfo.samplerate),
                          static_cast<uint32_t>(sfInfo.frames),
                          static_cast<uint32_t>(sfInfo.channels), sfInfo.format};
-    return {std::unique_ptr<InputFile>(new InputFile(file, info)), nullptr};
+    return {std::unique_ptr<InputFile>(new InputFile(file, info)), {}};
 }
 
 float inputSeconds(const InputInfo& info) {
@@ -283,11 +321,11 @@ std::optional<uint32_t> exportSampleCount(uint32_t seconds) {
     return static_cast<uint32_t>(samples);
 }
 
-const char* writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
-                                uint32_t seconds) {
+FileError writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
+                              uint32_t seconds) {
     const std::optional<uint32_t> samples = exportSampleCount(seconds);
     if (!samples) {
-        return FileMessage::writeFailed;
+        return {FileMessage::writeFailed, path, std::strerror(EFBIG)};
     }
     SF_INFO info{};
     info.samplerate = exportRate;
@@ -295,7 +333,7 @@ const char* writeOscillatorFile(const std::string& path, int32_t waveType, float
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     ReplacingFile file;
     if (!file.open(path, info)) {
-        return FileMessage::writeFailed;
+        return {FileMessage::writeFailed, path, file.reason()};
     }
     OscillatorRendering rendering(waveType, frequencyHz);
     std::array<int16_t, blockSamples> block;
@@ -303,15 +341,18 @@ const char* writeOscillatorFile(const std::string& path, int32_t waveType, float
         const std::span<int16_t> part(block.data(), std::min<size_t>(left, block.size()));
         rendering.render(part);
         if (!file.write(part)) {
-            return FileMessage::writeFailed;
+            return {FileMessage::writeFailed, path, file.reason()};
         }
         left -= static_cast<uint32_t>(part.size());
     }
-    return file.commit() ? nullptr : FileMessage::writeFailed;
+    if (!file.commit()) {
+        return {FileMessage::writeFailed, path, file.reason()};
+    }
+    return {};
 }
 
-const char* writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
-                               ProgressSteps& progress) {
+FileError writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
+                             ProgressSteps& progress) {
     const InputInfo& in = input.info();
     SF_INFO info{};
     info.samplerate = static_cast<int>(in.sampleRate);
@@ -319,7 +360,7 @@ const char* writeModulatedFile(InputFile& input, const std::string& outPath, Mod
     info.format = in.format;
     ReplacingFile file;
     if (!file.open(outPath, info)) {
-        return FileMessage::saveFailed;
+        return {FileMessage::saveFailed, outPath, file.reason()};
     }
     const uint64_t samples = static_cast<uint64_t>(in.frames) * in.channels;
     std::vector<int16_t> block;
@@ -330,7 +371,10 @@ const char* writeModulatedFile(InputFile& input, const std::string& outPath, Mod
             return std::span<int16_t>(block);
         },
         [&](std::span<const int16_t> output) { return file.write(output); });
-    return written && file.commit() ? nullptr : FileMessage::saveFailed;
+    if (!written || !file.commit()) {
+        return {FileMessage::saveFailed, outPath, file.reason()};
+    }
+    return {};
 }
 
 void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,

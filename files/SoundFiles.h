@@ -24,6 +24,20 @@ inline constexpr const char* sameFile = "Error : Input and output filenames are 
 inline constexpr const char* lengthRefused = "Sorry length must be between one\nand sixty seconds.";
 } // namespace FileMessage
 
+// Why a file command failed: the message the user reads first, the file it concerns and the
+// reason the system or libsndfile gave. An empty FileError (no message) is success.
+struct FileError {
+    const char* message = nullptr;
+    std::string file;   // the path as the command was given it
+    std::string reason; // e.g. "Permission denied"
+
+    explicit operator bool() const { return message != nullptr; }
+
+    // The message, and for the three file errors a second line "NAME: REASON" with the file's
+    // name without its folders.
+    std::string text() const;
+};
+
 // What the program reads of an open input's information record.
 struct InputInfo {
     uint32_t sampleRate = 0;
@@ -55,10 +69,10 @@ class InputFile {
     size_t splitFrameUsed_ = 0;
 };
 
-// The result of openInputFile: an open file, or the message that refused it.
+// The result of openInputFile: an open file, or why it was refused.
 struct OpenedInput {
     std::unique_ptr<InputFile> file;
-    const char* error = nullptr;
+    FileError error;
 };
 
 // The one way the input is opened and checked, in this order: it must open and have frames
@@ -77,15 +91,15 @@ bool sameFile(const std::string& a, const std::string& b);
 std::optional<uint32_t> exportSampleCount(uint32_t seconds);
 
 // Writes seconds x 44100 samples of the oscillator to a plain 16-bit mono 44100 Hz WAV file at
-// path. Returns nullptr on success, or writeFailed; a file already at path survives any failure.
-const char* writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
-                                uint32_t seconds);
+// path. Returns no error on success, or writeFailed; a file already at path survives any failure.
+FileError writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
+                              uint32_t seconds);
 
 // Passes every sample of the input (all its frames) through run into a new file at outPath with
-// the input's own format, reporting the frames done after each block. Returns nullptr on success,
-// or saveFailed; a file already at outPath survives any failure.
-const char* writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
-                               ProgressSteps& progress);
+// the input's own format, reporting the frames done after each block. Returns no error on
+// success, or saveFailed; a file already at outPath survives any failure.
+FileError writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
+                             ProgressSteps& progress);
 
 // Passes the input's samples through run into out (input.info().frames samples, the whole of a
 // mono input), the samples writeModulatedFile would write, reporting the samples done after

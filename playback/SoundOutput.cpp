@@ -30,7 +30,19 @@ SDL_AudioDeviceID openPausedStream(SDL_AudioCallback callback, void* userdata) {
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
 }
 
+// SDL's text for the failure just seen.
+std::string sdlReason() {
+    return SDL_GetError();
+}
+
 } // namespace
+
+std::string withReason(const std::string& message, const std::string& reason) {
+    if (reason.empty())
+        return message;
+    // A message that ends in a line break already has its empty last line.
+    return message.ends_with('\n') ? message + reason : message + '\n' + reason;
+}
 
 SoundOutput::~SoundOutput() {
     close();
@@ -42,12 +54,16 @@ bool SoundOutput::open() {
     // Otherwise SDL turns Ctrl+C and SIGTERM into quit events that nobody here reads, and the
     // program could no longer be interrupted.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    SDL_ClearError(); // so that a reason is this failure's own
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failureReason_ = sdlReason();
         return false;
+    }
     // SDL initialises even with no card at all and only fails when an output is opened. The
     // trial stream never plays, so it needs no callback.
     const SDL_AudioDeviceID probe = openPausedStream(nullptr, nullptr);
     if (probe == 0) {
+        failureReason_ = sdlReason();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -67,15 +83,26 @@ void SoundOutput::close() {
 
 bool SoundOutput::createBuffer(size_t samples) {
     stop(); // one buffer at a time
-    if (!subsystemUp_ || samples == 0 || samples > maxSamples)
+    if (!subsystemUp_) {
+        failureReason_ = "The sound output is not open.";
         return false;
+    }
+    if (samples == 0 || samples > maxSamples) {
+        failureReason_ =
+            "A sound buffer of " + std::to_string(samples) + " samples is not possible.";
+        return false;
+    }
     // Zeroed, so a block that is never filled plays silence.
     samples_.reset(new (std::nothrow) int16_t[samples]());
-    if (!samples_)
+    if (!samples_) {
+        failureReason_ = "Out of memory.";
         return false;
+    }
     length_ = samples;
+    SDL_ClearError();
     stream_ = openPausedStream(&SoundOutput::feed, this);
     if (stream_ == 0) {
+        failureReason_ = sdlReason();
         stop();
         return false;
     }

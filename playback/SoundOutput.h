@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+
+// The messages of the sound output, exactly as the user reads them. Each is shown with SDL's
+// reason for the failure as its last line (withReason).
+namespace SoundMessage {
+inline constexpr const char* outputFailed =
+    "Can't initialize the sound output!\nSound Functions will be disabled.";
+inline constexpr const char* bufferFailed = "Error! Could not create the sound buffer";
+} // namespace SoundMessage
+
+// `message` with `reason` as its last line; just `message` when there is no reason to give.
+std::string withReason(const std::string& message, const std::string& reason);
 
 // The sound output device and its one looping buffer of 16-bit mono 44100 Hz samples.
 //
@@ -39,10 +51,14 @@ class SoundOutput {
     // Silences at once and releases the buffer and the output stream.
     void stop();
 
+    // Why the last open or createBuffer failed, in SDL's words.
+    const std::string& failureReason() const { return failureReason_; }
+
   private:
     static void feed(void* self, uint8_t* stream, int bytes); // SDL's audio callback
 
     bool subsystemUp_ = false;
+    std::string failureReason_;
     uint32_t stream_ = 0; // SDL_AudioDeviceID, 0 when none
     std::unique_ptr<int16_t[]> samples_;
     size_t length_ = 0;

@@ -54,25 +54,25 @@ class ProgressLine {
     bool written_ = false;
 };
 
-const char* writeTone(const RenderRequest& request) {
+FileError writeTone(const RenderRequest& request) {
     return writeOscillatorFile(request.outputPath, request.waveType, request.frequencyHz,
                                request.seconds);
 }
 
 // The steps of the window's Modulate... after its dialogs: the input with the format check only,
 // then the refusal of an output that is the input, then the run.
-const char* writeModulation(const RenderRequest& request) {
+FileError writeModulation(const RenderRequest& request) {
     OpenedInput input = openInputFile(request.inputPath, false);
     if (!input.file) {
         return input.error;
     }
     if (sameFile(request.outputPath, request.inputPath)) {
-        return FileMessage::sameFile;
+        return {FileMessage::sameFile, request.outputPath, {}};
     }
     ProgressLine line(::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     ModulationRun run(request.waveType, request.frequencyHz, request.gateDb, request.mixPercent);
-    const char* error = writeModulatedFile(*input.file, request.outputPath, run, progress);
+    FileError error = writeModulatedFile(*input.file, request.outputPath, run, progress);
     line.finish();
     return error;
 }
@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
         break;
     }
     const RenderRequest& request = parsed.request;
-    const char* error = request.command == RenderRequest::Command::tone ? writeTone(request)
-                                                                        : writeModulation(request);
-    if (error != nullptr) {
-        report(error);
+    const FileError error = request.command == RenderRequest::Command::tone
+                                ? writeTone(request)
+                                : writeModulation(request);
+    if (error) {
+        report(error.message);
         return 1;
     }
     return 0;

@@ -22,7 +22,7 @@ void MainDialog::selectInputFile() {
         return;
     OpenedInput input = openInputFile(fileSystemPath(path), true);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error));
+        reportError(this, QString::fromUtf8(input.error.message));
         return;
     }
     const InputInfo info = input.file->info();
@@ -42,9 +42,9 @@ void MainDialog::exportOscillator() {
         modalBoxes().chooseFile(this, {FileRequest::Save, QStringLiteral("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
-    if (const char* error =
+    if (const FileError error =
             writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds))
-        reportError(this, QString::fromUtf8(error));
+        reportError(this, QString::fromUtf8(error.message));
 }
 
 void MainDialog::modulateToFile() {
@@ -56,7 +56,7 @@ void MainDialog::modulateToFile() {
         selectInputFile();
     OpenedInput input = openInputFile(fileSystemPath(inputPath), false);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error));
+        reportError(this, QString::fromUtf8(input.error.message));
         return;
     }
     const QString outPath =
@@ -67,12 +67,12 @@ void MainDialog::modulateToFile() {
         reportError(this, QString::fromUtf8(FileMessage::sameFile));
         return;
     }
-    const char* error = nullptr;
+    FileError error;
     {
         ProgressDialog progress(this, input.file->info().frames);
         ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
         error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps());
     }
     if (error)
-        reportError(this, QString::fromUtf8(error));
+        reportError(this, QString::fromUtf8(error.message));
 }

@@ -74,6 +74,18 @@ int MainDialog::runModal() {
     return result;
 }
 
+Settings MainDialog::settings() const {
+    return {waveType, frequencyHz, saveLengthSeconds, gateDb, mixPercent};
+}
+
+void MainDialog::applySettings(const Settings& settings) {
+    waveType = settings.waveType;
+    frequencyHz = settings.frequencyHz;
+    saveLengthSeconds = settings.saveLengthSeconds;
+    gateDb = settings.gateDb;
+    mixPercent = settings.mixPercent;
+}
+
 QWidget* MainDialog::control(int id) const {
     const auto found = controls_.find(id);
     return found == controls_.end() ? nullptr : found->second;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Settings.h"
 #include "SoundOutput.h"
 #include "UpDownControl.h"
 
@@ -50,6 +51,10 @@ class MainDialog : public QDialog {
 
     // The window's system menu: each item's command arrives here.
     void onSysCommand(int id, int parameter);
+
+    // The five settings fields, taken from and handed back to the profile or a caller.
+    Settings settings() const;
+    void applySettings(const Settings& settings);
 
     // Settings (loaded and saved by ToneApp) and run-time state, as plain values.
     bool previewing = false;

@@ -22,8 +22,8 @@ void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
     if (!soundDevice.open()) {
-        reportError(this, QStringLiteral(
-                              "Can't initialize DirectSound!\nSound Functions will be disabled."));
+        reportError(this, QString::fromStdString(
+                              withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
         soundEnabled = false;
         updateControlStates();
     }
@@ -40,7 +40,8 @@ void MainDialog::closeSoundDevice() {
 
 bool MainDialog::createPlaybackBuffer(size_t samples) {
     if (!soundDevice.createBuffer(samples)) {
-        reportError(this, QStringLiteral("Error! Could not call CreateSoundBuffer"));
+        reportError(this, QString::fromStdString(
+                              withReason(SoundMessage::bufferFailed, soundDevice.failureReason())));
         return false;
     }
     return true;
@@ -86,7 +87,7 @@ void MainDialog::togglePreview() {
         selectInputFile();
     OpenedInput input = openInputFile(QFile::encodeName(inputPath).toStdString(), true);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error));
+        reportError(this, QString::fromUtf8(input.error.message));
         return;
     }
     const uint32_t frames = input.file->info().frames;

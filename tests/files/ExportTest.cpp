@@ -1,6 +1,7 @@
-#include "SoundFixtures.h"
+#include "FileChecks.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
+#include "SoundFixtures.h"
 
 #include <sndfile.h>
 
@@ -80,7 +81,7 @@ TEST(WriteOscillatorFile, IsAPlainWavOfTheLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s");
         const std::string path = folder.file("out.wav");
-        ASSERT_EQ(writeOscillatorFile(path, Sine, 440.0f, c.seconds), nullptr);
+        ASSERT_TRUE(succeeded(writeOscillatorFile(path, Sine, 440.0f, c.seconds)));
         const std::vector<uint8_t> bytes = readBytes(path);
         ASSERT_EQ(bytes.size(), c.fileBytes);
         const uint32_t n = c.seconds * 44100;
@@ -101,7 +102,7 @@ TEST(WriteOscillatorFile, SamplesFollowTheRenderingLoopAcrossBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "wave " << c.waveType << " at " << c.frequencyHz);
         const std::string path = folder.file("out.wav");
-        ASSERT_EQ(writeOscillatorFile(path, c.waveType, c.frequencyHz, 2), nullptr);
+        ASSERT_TRUE(succeeded(writeOscillatorFile(path, c.waveType, c.frequencyHz, 2)));
         EXPECT_EQ(dataOf(readBytes(path)), stepBySample(c.waveType, c.frequencyHz, 2 * 44100));
     }
 }
@@ -109,7 +110,7 @@ TEST(WriteOscillatorFile, SamplesFollowTheRenderingLoopAcrossBlocks) {
 TEST(WriteOscillatorFile, FirstSamplesAreThoseOfIndexOneOn) {
     TempFolder folder;
     const std::string sine = folder.file("sine.wav");
-    ASSERT_EQ(writeOscillatorFile(sine, Sine, 440.0f, 1), nullptr);
+    ASSERT_TRUE(succeeded(writeOscillatorFile(sine, Sine, 440.0f, 1)));
     const std::vector<int16_t> s = dataOf(readBytes(sine));
     ASSERT_EQ(s.size(), 44100u);
     EXPECT_EQ(s[0], 1026);
@@ -120,7 +121,7 @@ TEST(WriteOscillatorFile, FirstSamplesAreThoseOfIndexOneOn) {
     EXPECT_EQ(s[100], 1026);
 
     const std::string square = folder.file("square.wav");
-    ASSERT_EQ(writeOscillatorFile(square, Square, 440.0f, 1), nullptr);
+    ASSERT_TRUE(succeeded(writeOscillatorFile(square, Square, 440.0f, 1)));
     const std::vector<int16_t> q = dataOf(readBytes(square));
     ASSERT_EQ(q.size(), 44100u);
     for (size_t i = 0; i < q.size(); ++i) {
@@ -135,7 +136,7 @@ TEST(WriteOscillatorFile, HiddenWaveTypesAreSilent) {
     for (const int32_t waveType : {Triangle, Pulse, Noise}) {
         SCOPED_TRACE(testing::Message() << "wave " << waveType);
         const std::string path = folder.file("out.wav");
-        ASSERT_EQ(writeOscillatorFile(path, waveType, 440.0f, 1), nullptr);
+        ASSERT_TRUE(succeeded(writeOscillatorFile(path, waveType, 440.0f, 1)));
         EXPECT_EQ(dataOf(readBytes(path)), std::vector<int16_t>(44100, 0));
     }
 }
@@ -144,7 +145,7 @@ TEST(WriteOscillatorFile, ReplacesALongerFileWhole) {
     TempFolder folder;
     const std::string path = folder.file("out.wav");
     writeBytes(path, std::vector<uint8_t>(500000, 0xAB));
-    ASSERT_EQ(writeOscillatorFile(path, Sine, 440.0f, 1), nullptr);
+    ASSERT_TRUE(succeeded(writeOscillatorFile(path, Sine, 440.0f, 1)));
     EXPECT_EQ(std::filesystem::file_size(path), 88244u);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.wav"});
 }
@@ -156,9 +157,9 @@ TEST(WriteOscillatorFile, NewFileGetsTheModeOfAnyNewFile) {
         const mode_t saved = ::umask(mask);
         const std::string path = folder.file("out.wav");
         std::filesystem::remove(path);
-        const char* message = writeOscillatorFile(path, Sine, 440.0f, 0);
+        const FileError error = writeOscillatorFile(path, Sine, 440.0f, 0);
         ::umask(saved);
-        ASSERT_EQ(message, nullptr);
+        ASSERT_TRUE(succeeded(error));
         struct stat status {};
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
@@ -171,7 +172,7 @@ TEST(WriteOscillatorFile, WritesThroughASymbolicLink) {
     const std::string link = folder.file("link.wav");
     writeBytes(real, {1, 2, 3});
     std::filesystem::create_symlink(real, link);
-    ASSERT_EQ(writeOscillatorFile(link, Sine, 440.0f, 1), nullptr);
+    ASSERT_TRUE(succeeded(writeOscillatorFile(link, Sine, 440.0f, 1)));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::file_size(real), 88244u);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"link.wav", "real.wav"}));
@@ -204,7 +205,7 @@ TEST(WriteOscillatorFile, TooLongIsRefusedBeforeAnythingIsWritten) {
     for (const uint32_t seconds : {48696u, 97392u, 4294967295u}) {
         SCOPED_TRACE(testing::Message() << seconds << " s");
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_STREQ(writeOscillatorFile(folder.file("out.wav"), Sine, 440.0f, seconds),
+        EXPECT_STREQ(writeOscillatorFile(folder.file("out.wav"), Sine, 440.0f, seconds).message,
                      FileMessage::writeFailed);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
         EXPECT_TRUE(folder.names().empty());

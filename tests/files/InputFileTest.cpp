@@ -1,5 +1,6 @@
-#include "SoundFixtures.h"
+#include "FileChecks.h"
 #include "SoundFiles.h"
+#include "SoundFixtures.h"
 
 #include <sndfile.h>
 
@@ -91,10 +92,10 @@ TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
                 const OpenedInput opened = openInputFile(path, checkShape);
                 const char* expected = checkShape ? c.withShapeCheck : c.withoutShapeCheck;
                 if (expected == nullptr) {
-                    EXPECT_EQ(opened.error, nullptr) << opened.error;
+                    EXPECT_TRUE(succeeded(opened.error));
                     EXPECT_NE(opened.file, nullptr);
                 } else {
-                    EXPECT_STREQ(opened.error, expected);
+                    EXPECT_STREQ(opened.error.message, expected);
                     EXPECT_EQ(opened.file, nullptr);
                     // A refused file is closed again at once.
                     EXPECT_EQ(openDescriptors(), descriptors);
@@ -134,7 +135,7 @@ TEST(InputFileRead, DataCutShortReadsAsZerosPastWhatIsThere) {
     std::filesystem::resize_file(path, 44 + 2 * 900);
 
     const OpenedInput opened = openInputFile(path, true);
-    ASSERT_NE(opened.file, nullptr) << opened.error;
+    ASSERT_NE(opened.file, nullptr) << opened.error.text();
     std::vector<int16_t> read(1000, 777);
     opened.file->read(read);
     for (size_t i = 0; i < read.size(); ++i) {
@@ -151,7 +152,7 @@ TEST(InputFileRead, PiecesThatSplitFramesRunOnInOrder) {
     const std::vector<int16_t> samples = ramp(3 * 11);
     writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3);
     const OpenedInput opened = openInputFile(path, false);
-    ASSERT_NE(opened.file, nullptr) << opened.error;
+    ASSERT_NE(opened.file, nullptr) << opened.error.text();
 
     std::vector<int16_t> read;
     for (const size_t piece : {1, 2, 4, 3, 5, 7, 1, 10, 6}) {

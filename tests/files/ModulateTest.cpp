@@ -1,7 +1,8 @@
-#include "SoundFixtures.h"
+#include "FileChecks.h"
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
+#include "SoundFixtures.h"
 
 #include <sndfile.h>
 
@@ -41,7 +42,7 @@ std::string describe(const Settings& s) {
 
 std::unique_ptr<InputFile> open(const std::string& path, bool checkShape) {
     OpenedInput opened = openInputFile(path, checkShape);
-    EXPECT_EQ(opened.error, nullptr) << opened.error;
+    EXPECT_TRUE(succeeded(opened.error));
     return std::move(opened.file);
 }
 
@@ -62,7 +63,7 @@ TEST(Modulate, FileAndBufferHoldWhatTheEngineGivesSampleBySample) {
             ASSERT_NE(file, nullptr);
             ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
             ProgressSteps progress(file->info().frames, nullptr);
-            ASSERT_EQ(writeModulatedFile(*file, out, run, progress), nullptr);
+            ASSERT_TRUE(succeeded(writeModulatedFile(*file, out, run, progress)));
         }
         EXPECT_EQ(readSamples(out), expected);
 
@@ -103,7 +104,7 @@ TEST(Modulate, OutputKeepsTheInputsFormatAndLength) {
             ASSERT_NE(file, nullptr);
             ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
             ProgressSteps progress(file->info().frames, nullptr);
-            ASSERT_EQ(writeModulatedFile(*file, out, run, progress), nullptr);
+            ASSERT_TRUE(succeeded(writeModulatedFile(*file, out, run, progress)));
         }
         SF_INFO info{};
         SNDFILE* written = sf_open(out.c_str(), SFM_READ, &info);
@@ -147,8 +148,8 @@ TEST(Modulate, ProgressStepsFollowTheJobLength) {
             std::vector<int> positions;
             ProgressSteps progress(file->info().frames, [&](int p) { positions.push_back(p); });
             if (toFile) {
-                ASSERT_EQ(writeModulatedFile(*file, folder.file("out.wav"), run, progress),
-                          nullptr);
+                ASSERT_TRUE(
+                    succeeded(writeModulatedFile(*file, folder.file("out.wav"), run, progress)));
             } else {
                 std::vector<int16_t> buffer(c.frames);
                 modulateIntoBuffer(*file, run, buffer, progress);

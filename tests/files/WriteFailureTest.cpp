@@ -1,10 +1,11 @@
 // Failed writes are reported, and they leave the folder as it was: an older file at the target
 // keeps every byte and no temporary file remains.
 
-#include "SoundFixtures.h"
+#include "FileChecks.h"
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
+#include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,18 @@ constexpr int reportedSuccess = 1;
 constexpr int otherMessage = 2;
 constexpr int cannotSetUp = 77;
 
-int verdict(const char* message, const char* expected) {
-    if (message == nullptr) {
+int verdict(const FileError& error, const char* expected) {
+    if (!error) {
         return reportedSuccess;
     }
-    return std::strcmp(message, expected) == 0 ? messageAsExpected : otherMessage;
+    return std::strcmp(error.message, expected) == 0 ? messageAsExpected : otherMessage;
 }
 
 // The two commands that write, each as a job for a child process.
 struct Command {
     const char* name;
     const char* message;
-    std::function<const char*(const std::string& in, const std::string& out)> run;
+    std::function<FileError(const std::string& in, const std::string& out)> run;
 };
 
 const Command commands[] = {
@@ -42,10 +43,10 @@ const Command commands[] = {
          return writeOscillatorFile(out, Sine, 440.0f, 3);
      }},
     {"modulate", FileMessage::saveFailed,
-     [](const std::string& in, const std::string& out) -> const char* {
+     [](const std::string& in, const std::string& out) -> FileError {
          OpenedInput opened = openInputFile(in, false);
          if (opened.file == nullptr) {
-             return "no input";
+             return {"no input", in, {}};
          }
          ModulationRun run(Sine, 440.0f, -40.0f, 50);
          ProgressSteps progress(opened.file->info().frames, nullptr);
@@ -125,7 +126,7 @@ TEST(WriteFailure, TargetThatIsAFolderIsReported) {
         std::filesystem::create_directory(target);
         writeBytes(target + "/inside", {7});
         const std::vector<std::string> before = scene.folder.names();
-        EXPECT_STREQ(command.run(scene.in, target), command.message);
+        EXPECT_STREQ(command.run(scene.in, target).message, command.message);
         EXPECT_EQ(scene.folder.names(), before);
         EXPECT_EQ(readBytes(target + "/inside"), std::vector<uint8_t>{7});
     }
@@ -135,7 +136,8 @@ TEST(WriteFailure, MissingFolderIsReported) {
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);
         Scene scene;
-        EXPECT_STREQ(command.run(scene.in, scene.folder.file("no-such/out.wav")), command.message);
+        EXPECT_STREQ(command.run(scene.in, scene.folder.file("no-such/out.wav")).message,
+                     command.message);
         scene.expectUntouched();
     }
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "SoundFixtures.h"
 #include "Modulation.h"
 #include "Progress.h"
 #include "RenderProcess.h"
 #include "SoundFiles.h"
+#include "SoundFixtures.h"
 
 namespace {
 
@@ -21,13 +21,13 @@ std::vector<uint8_t> windowModulation(const std::string& input, const std::strin
                                       uint32_t mix) {
     OpenedInput opened = openInputFile(input, false);
     if (!opened.file) {
-        ADD_FAILURE() << input << ": " << opened.error;
+        ADD_FAILURE() << opened.error.text();
         return {};
     }
     ProgressSteps progress(opened.file->info().frames, {});
     ModulationRun run(waveType, hertz, static_cast<float>(-gatePosition / 10.0), mix);
-    const char* error = writeModulatedFile(*opened.file, output, run, progress);
-    EXPECT_EQ(error, nullptr) << error;
+    const FileError error = writeModulatedFile(*opened.file, output, run, progress);
+    EXPECT_FALSE(error) << error.text();
     return readBytes(output);
 }
 
@@ -65,9 +65,8 @@ TEST(RenderCommand, ToneIsTheWindowsExportByteForByte) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "");
-        ASSERT_EQ(writeOscillatorFile(window, c.waveType, std::stof(c.freq),
-                                      static_cast<uint32_t>(std::stoul(c.seconds))),
-                  nullptr);
+        ASSERT_FALSE(writeOscillatorFile(window, c.waveType, std::stof(c.freq),
+                                         static_cast<uint32_t>(std::stoul(c.seconds))));
         const std::vector<uint8_t> expected = readBytes(window);
         ASSERT_EQ(expected.size(), 44 + 2 * 44100 * std::stoul(c.seconds));
         EXPECT_TRUE(readBytes(mine) == expected);

@@ -157,7 +157,8 @@ TEST_F(Preview, ABufferThatCannotBeHadLeavesItIdleWithTheMessage) {
     qputenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw");
     press(previewButton);
     qputenv("SDL_DISKAUDIOFILE", capture.c_str());
-    EXPECT_EQ(boxes.errors, QStringList{"Error! Could not call CreateSoundBuffer"});
+    EXPECT_EQ(boxes.errors, QStringList{"Error! Could not create the sound buffer\n"
+                                        "Couldn't open /nonexistent-folder/sound.raw"});
     EXPECT_FALSE(dialog.previewing);
     EXPECT_FALSE(dialog.bufferCreated);
     EXPECT_EQ(enabledControls().size(), 15u);

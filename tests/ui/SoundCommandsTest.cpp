@@ -126,8 +126,10 @@ TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
     open();
     qputenv("SDL_AUDIODRIVER", "disk");
+    // The design's two lines, then SDL's reason.
     EXPECT_EQ(boxes.errors,
-              QStringList{"Can't initialize DirectSound!\nSound Functions will be disabled."});
+              QStringList{"Can't initialize the sound output!\nSound Functions will "
+                          "be disabled.\nAudio target 'no-such-driver' not available"});
     EXPECT_FALSE(dialog.soundEnabled);
     for (int check = 0; check < 2; ++check) {
         EXPECT_FALSE(dialog.control(playButton)->isEnabled());
@@ -147,7 +149,8 @@ TEST_F(SoundCommands, AFailedBufferLeavesEverythingAsItWas) {
     qputenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw");
     press(playButton);
     qputenv("SDL_DISKAUDIOFILE", capture.c_str());
-    EXPECT_EQ(boxes.errors, QStringList{"Error! Could not call CreateSoundBuffer"});
+    EXPECT_EQ(boxes.errors, QStringList{"Error! Could not create the sound buffer\n"
+                                        "Couldn't open /nonexistent-folder/sound.raw"});
     EXPECT_FALSE(dialog.playing);
     EXPECT_FALSE(dialog.bufferCreated);
     EXPECT_FALSE(playLampLit());
