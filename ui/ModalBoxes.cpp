@@ -31,11 +31,13 @@ void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     static NameOnlyIconProvider icons; // the dialogs only borrow it
     dialog.setIconProvider(&icons);
     dialog.setNameFilters({request.filterLabel, QStringLiteral("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("wav"));
     if (request.mode == FileRequest::Open) {
+        // No default extension: Qt would add it to every name typed or picked without a dot, so
+        // that a recording named take1 could never be opened.
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {
+        dialog.setDefaultSuffix(QStringLiteral("wav"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile); // an existing file is replaced after asking
     }

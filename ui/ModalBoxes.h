@@ -34,8 +34,8 @@ ModalBoxes realModalBoxes();
 void reportError(QWidget* owner, const QString& text);
 
 // Sets up a file dialog for a request: its filters (the request's own, then one that lists every
-// file, with or without a dot in its name), the default extension, the mode, and icons and types
-// that go by the names alone.
+// file, with or without a dot in its name), the mode, the default extension "wav" when saving,
+// and icons and types that go by the names alone.
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request);
 
 // Icons and type names for the file dialogs, by the name alone. Qt's own provider guesses a

@@ -187,6 +187,13 @@ void DesktopSession::SetUp() {
 }
 
 void DesktopSession::TearDown() {
+    if (HasFailure() && screen_) {
+        try {
+            screenshot(QStringLiteral("at-the-failure"));
+        } catch (const std::exception&) {
+            // a held program draws nothing new, and the picture is only a help
+        }
+    }
     if (program_ && program_->state() != QProcess::NotRunning) {
         resumeProgram();
         program_->kill();
@@ -269,8 +276,9 @@ void DesktopSession::waitForExit() {
     mainWindow.clear();
 }
 
-bool DesktopSession::running() const {
-    return program_ && program_->state() == QProcess::Running;
+bool DesktopSession::stillRunning(int graceMs) {
+    return program_ && !program_->waitForFinished(graceMs) &&
+           program_->state() == QProcess::Running;
 }
 
 void DesktopSession::quit() {
@@ -342,8 +350,8 @@ void DesktopSession::waitUntilGone(const QString& window) {
     }
 }
 
-void DesktopSession::waitForWindowCount(int count) {
-    const auto deadline = Clock::now() + windowTimeout;
+void DesktopSession::waitForWindowCount(int count, int withinMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(withinMs);
     qsizetype shown = 0;
     while ((shown = visibleWindows().size()) != count) {
         if (Clock::now() > deadline)
@@ -378,8 +386,10 @@ void DesktopSession::type(const QString& text) {
 }
 
 void DesktopSession::click(const QString& window, QPoint at, int button) {
-    xdotool({"mousemove", "--window", window, "--sync", QString::number(at.x()),
-             QString::number(at.y()), "click", QString::number(button)});
+    // No --sync: it waits for the pointer to move, forever when it is there already. The X server
+    // takes the move and the click in order all the same.
+    xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()),
+             "click", QString::number(button)});
 }
 
 QRect DesktopSession::geometry(const QString& window) {

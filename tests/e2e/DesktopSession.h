@@ -88,14 +88,16 @@ class DesktopSession : public testing::Test {
     QString waitForWindow(const QString& title);
     // Waits until this window is no longer on the screen.
     void waitUntilGone(const QString& window);
-    // Waits until the program shows exactly `count` windows (menus count as windows).
-    void waitForWindowCount(int count);
+    // Waits until the program shows exactly `count` windows (menus count as windows), for at
+    // most `withinMs` milliseconds.
+    void waitForWindowCount(int count, int withinMs = 15000);
 
     // Waits until the window manager has given this window the keyboard focus, as it does for a
     // new window and for the owner of a dialog that closed.
     void waitForFocus(const QString& window);
-    // Whether the program still runs.
-    bool running() const;
+    // Whether the program still runs after a grace of `graceMs` milliseconds, time enough for
+    // one that was told to end.
+    bool stillRunning(int graceMs = 0);
     void keys(const QStringList& keys);
     void type(const QString& text);
     void click(const QString& window, QPoint at, int button = 1);

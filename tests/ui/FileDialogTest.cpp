@@ -64,6 +64,14 @@ TEST_F(FileDialogs, OfferTheRequestsFilterThenAllFiles) {
     EXPECT_EQ(dialog.defaultSuffix(), "wav");
 }
 
+TEST_F(FileDialogs, OpenTakesADotlessNameAsTyped) {
+    QFileDialog dialog;
+    prepareFileDialog(dialog, {FileRequest::Open, QStringLiteral("WAV Files (*.wav)")});
+    dialog.setDirectory(folder);
+    dialog.selectFile(QStringLiteral("take1"));
+    EXPECT_EQ(dialog.selectedFiles(), QStringList{folder + "/take1"});
+}
+
 // A WAV recording named without an extension: its contents would tell Qt it is WAV audio.
 TEST_F(FileDialogs, TypesGoByTheNameAlone) {
     const QFileInfo dotless(folder + "/take1");
