@@ -302,8 +302,8 @@ TEST_P(E2eFileDialog, StaysResponsiveWhileItLooksIntoAFolder) {
     if (folder != "/proc/")
         QDir().mkpath(QString::fromStdString(folder) + QStringLiteral("older takes"));
     type(QString::fromStdString(folder));
-    waitForWindowCount(3, 5000); // the completion lists the folder
-    keys({"Escape"});            // the completion goes
+    waitForWindowCount(3); // the completion lists the folder
+    keys({"Escape"});      // the completion goes
     waitForWindowCount(2, 5000);
     keys({"Escape"}); // and the dialog
     waitForWindowCount(1, 5000);
