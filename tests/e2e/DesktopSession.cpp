@@ -392,6 +392,10 @@ void DesktopSession::click(const QString& window, QPoint at, int button) {
              "click", QString::number(button)});
 }
 
+void DesktopSession::movePointer(const QString& window, QPoint at) {
+    xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+}
+
 QRect DesktopSession::geometry(const QString& window) {
     // xwininfo, as xdotool counts a window manager's frame twice into the position of a window
     // it has framed.

@@ -101,6 +101,7 @@ class DesktopSession : public testing::Test {
     void keys(const QStringList& keys);
     void type(const QString& text);
     void click(const QString& window, QPoint at, int button = 1);
+    void movePointer(const QString& window, QPoint at);
 
     // Where a window is on the screen.
     QRect geometry(const QString& window);

@@ -22,6 +22,8 @@ const QString icons = QStringLiteral(QUAVON_ICON_DIR "/");
 // Places the walks click, from the main window's layout.
 const QPoint upArrow = middleOf(167, 53, 6, 6); // the upper half of the up-down control
 const QPoint exportButton = middleOf(140, 67, 50, 14);
+const QPoint inputNameLabel = middleOf(143, 94, 42, 8);
+const std::string longName = "a-recording-with-a-name-longer-than-its-label.wav";
 
 constexpr size_t inputFrames = 22050;
 
@@ -50,6 +52,7 @@ class E2eKeyboard : public DesktopSession, public testing::WithParamInterface<Wa
     using DesktopSession::click;
     using DesktopSession::keys;
     using DesktopSession::mainWindow;
+    using DesktopSession::movePointer;
     using DesktopSession::path;
     using DesktopSession::type;
     using DesktopSession::waitForExit;
@@ -84,6 +87,11 @@ Step typePath(const std::string& name) {
 
 Step clickAt(const char* what, QPoint at) {
     return {std::string("a click on ") + what, [at](E2eKeyboard& t) { t.click(t.mainWindow, at); }};
+}
+
+Step pointAt(const char* what, QPoint at) {
+    return {std::string("the pointer resting on ") + what,
+            [at](E2eKeyboard& t) { t.movePointer(t.mainWindow, at); }};
 }
 
 Step answer(const QString& title, const std::string& file) {
@@ -151,6 +159,7 @@ TEST_P(E2eKeyboard, EndsTheProgramOnlyWhereMeant) {
     writeWav(path("input.wav"), std::vector<int16_t>(inputFrames, 1000));
     QDir().mkpath(QString::fromStdString(path("takes")));
     writeWav(path("takes/take1"), std::vector<int16_t>(inputFrames / 2, 1000));
+    writeWav(path(longName), std::vector<int16_t>(inputFrames, 1000));
     start();
     waitForFocus(mainWindow);
     for (const Step& step : walk.steps) {
@@ -246,6 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
               press({"Down", "Return", "Return"}), mainWindowFocused(), press({"alt+m"}),
               answer("Save As", "gated-take.wav"), written("gated-take.wav", inputFrames / 2),
               endsWith({"alt+q"})},
+             {}},
+        // The label shows the long name shortened; its tooltip, a window of its own, the path.
+        Walk{"ALongInputNameHasItsPathAsATooltip",
+             {},
+             {press({"alt+s"}), answer("Open", longName), mainWindowFocused(),
+              pointAt("the input name", inputNameLabel), windowCount(2),
+              pointAt("the export button", exportButton), windowCount(1), endsWith({"alt+q"})},
              {}},
         Walk{"EscapeEndsIt", {}, {press({"Tab", "Tab"}), endsWith({"Escape"})}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
