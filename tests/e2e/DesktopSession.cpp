@@ -256,10 +256,10 @@ QProcessEnvironment DesktopSession::environment() const {
     return environment;
 }
 
-QString DesktopSession::start() {
+QString DesktopSession::start(const QString& workingDirectory) {
     program_ = std::make_unique<QProcess>();
     program_->setProcessEnvironment(environment());
-    program_->setWorkingDirectory(folder_.path());
+    program_->setWorkingDirectory(workingDirectory.isEmpty() ? folder_.path() : workingDirectory);
     program_->setProcessChannelMode(QProcess::MergedChannels);
     program_->start(QStringLiteral(QUAVON_BINARY), {});
     if (!program_->waitForStarted(toolTimeoutMs))
@@ -305,9 +305,11 @@ QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
             return result.out.split(u'\n', Qt::SkipEmptyParts);
         if (result.exitCode == 1 && result.out.isEmpty() && result.err.isEmpty())
             return {}; // found nothing
-        // A window that went away while xdotool walked the tree stops it with BadWindow; the
-        // next look no longer meets that window.
-        if (!result.err.contains(QStringLiteral("BadWindow")) || attempt == 20)
+        // A window that went away while xdotool walked the tree stops it with BadWindow (or
+        // BadDrawable); the next look no longer meets that window.
+        if ((!result.err.contains(QStringLiteral("BadWindow")) &&
+             !result.err.contains(QStringLiteral("BadDrawable"))) ||
+            attempt == 20)
             fail(QStringLiteral("xdotool %1 failed: %2").arg(arguments.join(u' '), result.err));
     }
 }

@@ -78,7 +78,8 @@ class DesktopSession : public testing::Test {
     Profile readProfile() const;
 
     // Starts the program and waits until its main window is on the screen; returns that window.
-    QString start();
+    // It runs in this test's folder unless given another one, where its file dialogs open.
+    QString start(const QString& workingDirectory = QString());
     // Waits until the program has ended by itself and checks that it ended normally.
     void waitForExit();
     // Quit through its mnemonic, then waitForExit.

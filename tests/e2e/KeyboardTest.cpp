@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <csignal>
+#include <stdexcept>
 
 #include "DesktopSession.h"
 #include "SoundFixtures.h"
@@ -39,7 +41,8 @@ struct Walk {
     const char* name;
     Profile profile;
     std::vector<Step> steps;
-    Profile saved; // keys the profile must hold at the end, when given
+    Profile saved;                // keys the profile must hold at the end, when given
+    const char* runsIn = nullptr; // a folder of the test's own to run in, where dialogs open
 };
 
 void PrintTo(const Walk& w, std::ostream* out) {
@@ -78,11 +81,6 @@ Step press(const QStringList& keys) {
 
 Step typeText(const QString& text) {
     return {"typing " + text.toStdString(), [text](E2eKeyboard& t) { t.type(text); }};
-}
-
-Step typePath(const std::string& name) {
-    return {"typing the path of " + name,
-            [name](E2eKeyboard& t) { t.type(QString::fromStdString(t.path(name))); }};
 }
 
 Step clickAt(const char* what, QPoint at) {
@@ -125,6 +123,27 @@ Step previewLampOff() {
     return lamp("dark blue", previewLamp, "160.png");
 }
 
+// The file name field's completion offering what begins with `prefix`. The dialog reads its
+// folder on a thread of its own, and completes only from what it has read by the time of the
+// key; so the prefix is typed again until the offer shows.
+Step completionOffers(const QString& prefix) {
+    return {"the completion of " + prefix.toStdString(), [prefix](E2eKeyboard& t) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                for (;;) {
+                    t.type(prefix);
+                    try {
+                        t.waitForWindowCount(3, 1000);
+                        return;
+                    } catch (const std::runtime_error&) {
+                        if (std::chrono::steady_clock::now() > deadline)
+                            throw;
+                    }
+                    for (qsizetype i = 0; i < prefix.size(); ++i)
+                        t.keys({"BackSpace"});
+                }
+            }};
+}
+
 Step written(const std::string& file, size_t frames) {
     return {file + " written with " + std::to_string(frames) + " frames",
             [file, frames](E2eKeyboard& t) { t.waitForSoundFile(t.path(file), frames); }};
@@ -134,8 +153,9 @@ Step mainWindowFocused() {
     return {"the main window focused again", [](E2eKeyboard& t) { t.waitForFocus(t.mainWindow); }};
 }
 
-Step window(const QString& title) {
-    return {"a window " + title.toStdString(), [title](E2eKeyboard& t) { t.waitForWindow(title); }};
+Step focusOn(const QString& title) {
+    return {"the focus on a window " + title.toStdString(),
+            [title](E2eKeyboard& t) { t.waitForFocus(t.waitForWindow(title)); }};
 }
 
 Step windowCount(int count) {
@@ -160,7 +180,7 @@ TEST_P(E2eKeyboard, EndsTheProgramOnlyWhereMeant) {
     QDir().mkpath(QString::fromStdString(path("takes")));
     writeWav(path("takes/take1"), std::vector<int16_t>(inputFrames / 2, 1000));
     writeWav(path(longName), std::vector<int16_t>(inputFrames, 1000));
-    start();
+    start(walk.runsIn ? QString::fromStdString(path(walk.runsIn)) : QString());
     waitForFocus(mainWindow);
     for (const Step& step : walk.steps) {
         SCOPED_TRACE(step.what);
@@ -249,13 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
         // field's completion offers only what the chosen filter lists.
         Walk{"ADotlessTakeFoundThroughAllFiles",
              {},
-             {press({"alt+s"}), window("Open"), typePath("takes/"), press({"Return"}),
+             {press({"alt+s"}), focusOn("Open"),
               press({"Tab", "Down", "shift+Tab"}), // "All files (*)" in the type box
-              typeText("t"), windowCount(3),       // the completion offers take1
-              press({"Down", "Return", "Return"}), mainWindowFocused(), press({"alt+m"}),
-              answer("Save As", "gated-take.wav"), written("gated-take.wav", inputFrames / 2),
-              endsWith({"alt+q"})},
-             {}},
+              completionOffers("t"), press({"Down", "Return", "Return"}), mainWindowFocused(),
+              press({"alt+m"}), answer("Save As", "gated-take.wav"),
+              written("gated-take.wav", inputFrames / 2), endsWith({"alt+q"})},
+             {},
+             "takes"},
         // The label shows the long name shortened; its tooltip, a window of its own, the path.
         Walk{"ALongInputNameHasItsPathAsATooltip",
              {},
@@ -303,25 +323,19 @@ void PrintTo(const FolderCase& c, std::ostream* out) {
 
 class E2eFileDialog : public DesktopSession, public testing::WithParamInterface<FolderCase> {};
 
-// Typed into the file name field, a folder is read at once, and its subfolder offered for
-// completion; the dialog must still answer Escape within a few seconds, and the program its
-// mnemonics afterwards.
-TEST_P(E2eFileDialog, StaysResponsiveWhileItLooksIntoAFolder) {
-    start();
+// The Open dialog lists the folder the program runs in, with a type for each entry, as soon as
+// it opens; it must still answer Escape within a few seconds, and the program its mnemonics
+// afterwards.
+TEST_P(E2eFileDialog, StaysResponsiveWhileItListsAFolder) {
     std::unique_ptr<HeldLease> lease;
     const std::string folder =
         GetParam().make([this](const std::string& name) { return path(name); }, lease);
+    start(QString::fromStdString(folder));
     waitForFocus(mainWindow);
     keys({"alt+s"});
     const QString dialog = waitForWindow(QStringLiteral("Open"));
     waitForFocus(dialog);
-    if (folder != "/proc/")
-        QDir().mkpath(QString::fromStdString(folder) + QStringLiteral("older takes"));
-    type(QString::fromStdString(folder));
-    waitForWindowCount(3); // the completion lists the folder
-    keys({"Escape"});      // the completion goes
-    waitForWindowCount(2, 5000);
-    keys({"Escape"}); // and the dialog
+    keys({"Escape"});
     waitForWindowCount(1, 5000);
     lease.reset();
     quit();
@@ -330,19 +344,19 @@ TEST_P(E2eFileDialog, StaysResponsiveWhileItLooksIntoAFolder) {
 INSTANTIATE_TEST_SUITE_P(
     , E2eFileDialog,
     testing::Values(FolderCase{"Proc",
-                               [](const PathIn&, std::unique_ptr<HeldLease>&) { return "/proc/"; }},
+                               [](const PathIn&, std::unique_ptr<HeldLease>&) { return "/proc"; }},
                     FolderCase{"AFileWhoseContentsWait",
                                [](const PathIn& in, std::unique_ptr<HeldLease>& lease) {
                                    QDir().mkpath(QString::fromStdString(in("held")));
                                    lease = std::make_unique<HeldLease>(in("held/kmsg"));
-                                   return in("held") + "/";
+                                   return in("held");
                                }},
                     FolderCase{"AFifo",
                                [](const PathIn& in, std::unique_ptr<HeldLease>&) {
                                    QDir().mkpath(QString::fromStdString(in("pipes")));
                                    if (::mkfifo(in("pipes/fifo").c_str(), 0644) != 0)
                                        throw std::runtime_error("cannot make a FIFO");
-                                   return in("pipes") + "/";
+                                   return in("pipes");
                                }},
                     FolderCase{"ManyThousandFiles",
                                [](const PathIn& in, std::unique_ptr<HeldLease>&) {
@@ -353,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        if (!file.open(QIODevice::WriteOnly))
                                            throw std::runtime_error("cannot fill the folder");
                                    }
-                                   return in("many") + "/";
+                                   return in("many");
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
