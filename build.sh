@@ -12,8 +12,10 @@ packages=(
     libsdl2-dev libsndfile1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xauth xdotool x11-apps x11-utils openbox
+    xvfb xdotool x11-utils openbox
+    pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     desktop-file-utils appstream
+    sox
 )
 
 install_missing() {

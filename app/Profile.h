@@ -7,6 +7,22 @@
 // The settings profile: integers under keys in sections of an INI file in the user's config
 // folder (Quavon/quavon.ini below $XDG_CONFIG_HOME, or ~/.config).
 
+class QSettings;
+
+// While one lives, every read and write below shares its open profile: the file is read once,
+// when the first key is read, and written once, when it goes, in one step. Without one, each
+// call opens the profile by itself. Opening a second while one lives changes nothing.
+class OpenProfile {
+  public:
+    OpenProfile();
+    ~OpenProfile();
+    OpenProfile(const OpenProfile&) = delete;
+    OpenProfile& operator=(const OpenProfile&) = delete;
+
+  private:
+    QSettings* settings_ = nullptr;
+};
+
 // The integer under the key, taken as unsigned 32-bit; the default when the profile, the section
 // or the key is missing, or the stored text is not a 32-bit integer.
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue);

@@ -29,6 +29,8 @@ ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
 bool ToneApp::startUp() {
     // One look for the controls on every desktop, so the layout fits as designed.
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // One read of the profile at the start and one write at the end, however many keys.
+    OpenProfile profile;
     MainDialog dialog;
     loadSettings(dialog);
     dialog.runModal();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,18 +56,16 @@ class InputFile {
 
     const InputInfo& info() const { return info_; }
 
-    // The next out.size() samples as 16-bit values; what the file cannot deliver counts as 0.
-    // Samples run on across frames, so out.size() need not be a whole number of frames.
+    // The next out.size() / channels whole frames as 16-bit samples; what the file cannot
+    // deliver, and any samples short of a whole frame at the end of out, count as 0.
     void read(std::span<int16_t> out);
 
   private:
+    struct Handle;
     friend struct OpenedInput openInputFile(const std::string& path, bool checkShape);
-    InputFile(void* handle, const InputInfo& info) : handle_(handle), info_(info) {}
-    void* handle_; // SNDFILE*
+    InputFile(std::unique_ptr<Handle> handle, const InputInfo& info);
+    std::unique_ptr<Handle> handle_;
     InputInfo info_;
-    // The library reads whole frames only: the rest of a frame that a read split.
-    std::vector<int16_t> splitFrame_;
-    size_t splitFrameUsed_ = 0;
 };
 
 // The result of openInputFile: an open file, or why it was refused.
@@ -75,8 +74,9 @@ struct OpenedInput {
     FileError error;
 };
 
-// The one way the input is opened and checked, in this order: it must open and have frames
-// (openFailed), be a WAV container with linear PCM (notWav), and, with checkShape, be 44100 Hz,
+// The one way the input is opened and checked, in this order: it must be a regular file that
+// opens and has frames (openFailed; anything else, such as a FIFO, is refused at once and never
+// waited for), be a WAV container with linear PCM (notWav), and, with checkShape, be 44100 Hz,
 // 16-bit and mono (wrongShape).
 OpenedInput openInputFile(const std::string& path, bool checkShape);
 
@@ -86,20 +86,34 @@ float inputSeconds(const InputInfo& info);
 // Whether two paths name the same file (the same device and inode, links resolved).
 bool sameFile(const std::string& a, const std::string& b);
 
+// Where a new file goes: a path, or with fd >= 0 that open descriptor, written from where it
+// stands (standard output); the path then only names it in messages.
+struct OutputTarget {
+    OutputTarget(std::string path, int fd = -1) : path(std::move(path)), fd(fd) {}
+    OutputTarget(const char* path) : path(path) {}
+    std::string path;
+    int fd = -1;
+};
+
+// Asked between blocks of a long write, and whenever a write waits for a slow reader: true ends
+// the job as a failure that leaves nothing behind (the reason says "Interrupted system call").
+using StopRequest = std::function<bool()>;
+
 // The samples of an export of `seconds`, or nullopt when its file would not fit the 32-bit sizes
 // of a WAV header (36 + 2 x samples at most 0xFFFFFFFF: up to 48,695 seconds).
 std::optional<uint32_t> exportSampleCount(uint32_t seconds);
 
 // Writes seconds x 44100 samples of the oscillator to a plain 16-bit mono 44100 Hz WAV file at
-// path. Returns no error on success, or writeFailed; a file already at path survives any failure.
-FileError writeOscillatorFile(const std::string& path, int32_t waveType, float frequencyHz,
-                              uint32_t seconds);
+// the target. Returns no error on success, or writeFailed; a file already there survives any
+// failure (OutputFile.h tells how a file is replaced).
+FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, float frequencyHz,
+                              uint32_t seconds, const StopRequest& stop = {});
 
-// Passes every sample of the input (all its frames) through run into a new file at outPath with
-// the input's own format, reporting the frames done after each block. Returns no error on
-// success, or saveFailed; a file already at outPath survives any failure.
-FileError writeModulatedFile(InputFile& input, const std::string& outPath, ModulationRun& run,
-                             ProgressSteps& progress);
+// Passes every sample of the input (all its frames) through run into a new file at the target
+// with the input's own format, reporting the frames done after each block. Returns no error on
+// success, or saveFailed; a file already at the target survives any failure.
+FileError writeModulatedFile(InputFile& input, const OutputTarget& target, ModulationRun& run,
+                             ProgressSteps& progress, const StopRequest& stop = {});
 
 // Passes the input's samples through run into out (input.info().frames samples, the whole of a
 // mono input), the samples writeModulatedFile would write, reporting the samples done after

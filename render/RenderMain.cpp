@@ -1,6 +1,7 @@
 // quavon-render: the window's Export... and Modulate... for scripts. The work is the window's own
 // file functions with the settings from the command line; nothing here touches a sample.
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,35 @@
 #include "SoundFiles.h"
 
 namespace {
+
+// The signal that asked the job to stop, or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteStop(int signal) {
+    stopSignal = signal;
+}
+
+// SIGINT and SIGTERM end a job between two blocks, or in a write that waits, and the job then
+// removes what it began. Without SA_RESTART such a write returns at once.
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteStop;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stopRequested() {
+    return stopSignal != 0;
+}
+
+// "-o -" writes to standard output, as sox and most sound tools read it.
+OutputTarget outputTarget(const std::string& path) {
+    if (path == "-") {
+        return OutputTarget("standard output", STDOUT_FILENO);
+    }
+    return OutputTarget(path);
+}
 
 // Some of the window's messages end in line breaks of their own; they are passed on unchanged.
 void report(const char* message) {
@@ -55,8 +85,8 @@ class ProgressLine {
 };
 
 FileError writeTone(const RenderRequest& request) {
-    return writeOscillatorFile(request.outputPath, request.waveType, request.frequencyHz,
-                               request.seconds);
+    return writeOscillatorFile(outputTarget(request.outputPath), request.waveType,
+                               request.frequencyHz, request.seconds, stopRequested);
 }
 
 // The steps of the window's Modulate... after its dialogs: the input with the format check only,
@@ -72,7 +102,8 @@ FileError writeModulation(const RenderRequest& request) {
     ProgressLine line(::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     ModulationRun run(request.waveType, request.frequencyHz, request.gateDb, request.mixPercent);
-    FileError error = writeModulatedFile(*input.file, request.outputPath, run, progress);
+    FileError error = writeModulatedFile(*input.file, outputTarget(request.outputPath), run,
+                                         progress, stopRequested);
     line.finish();
     return error;
 }
@@ -93,9 +124,14 @@ int main(int argc, char** argv) {
         break;
     }
     const RenderRequest& request = parsed.request;
+    stopOnSignals();
     const FileError error = request.command == RenderRequest::Command::tone
                                 ? writeTone(request)
                                 : writeModulation(request);
+    // A job that a signal stopped has cleaned up; one that was done before it noticed stands.
+    if (error && stopSignal != 0) {
+        return 128 + stopSignal;
+    }
     if (error) {
         report(error.message);
         return 1;

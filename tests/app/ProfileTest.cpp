@@ -3,6 +3,12 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "MainDialog.h"
 #include "Profile.h"
 #include "ProfileFile.h"
@@ -123,9 +129,87 @@ TEST_F(Profile, IntegerTextsAtTheEdgesOf32Bits) {
 TEST_F(Profile, AnUnreadableProfileGivesTheDefaults) {
     writeProfileText("[Zeb Info]\nzebFreq=1000\n");
     QFile::setPermissions(profileFile(), QFileDevice::Permissions());
-    if (QFile(profileFile()).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running as a user who can read any file";
-    EXPECT_EQ(readProfileInt("Zeb Info", "zebFreq", 440), 440u);
+    // The folders stay open to others, so that only the file's own permission keeps them out;
+    // the superuser reads any file, so the job runs as an ordinary user.
+    for (QString folder = QFileInfo(profileFile()).path(); folder.startsWith(testFolder());
+         folder = QFileInfo(folder).path())
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ExeOther);
+    const int result = runInChild([] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 77;
+        if (QFile(profileFile()).open(QIODevice::ReadOnly))
+            return 78;
+        return readProfileInt("Zeb Info", "zebFreq", 440) == 440u ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Stat of the profile file: a replaced file has a new inode.
+struct FileState {
+    ino_t inode = 0;
+    QByteArray bytes;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState profileState() {
+    struct stat status {};
+    ::stat(QFile::encodeName(profileFile()).constData(), &status);
+    QFile file(profileFile());
+    file.open(QIODevice::ReadOnly);
+    return {status.st_ino, file.readAll()};
+}
+
+TEST_F(Profile, AnOpenProfileIsReadOnceAndWrittenOnce) {
+    writeProfileText("[Zeb Info]\nzebWaveType=2\nzebFreq=1000\nzebModMix=20\n");
+    const FileState before = profileState();
+    {
+        OpenProfile profile;
+        MainDialog dialog;
+        EXPECT_EQ(readProfileInt("Zeb Info", "zebWaveType", 0), 2u);
+        // Changed behind its back after the first read: the open profile does not read again.
+        writeProfileText("[Zeb Info]\nzebWaveType=2\nzebFreq=3000\nzebModMix=20\n");
+        const FileState changed = profileState();
+        loadSettings(dialog);
+        EXPECT_EQ(dialog.frequencyHz, 1000.0f);
+        EXPECT_EQ(dialog.mixPercent, 20u);
+        dialog.mixPercent = 70;
+        saveSettings(dialog);
+        // Nothing is written while it is open.
+        EXPECT_EQ(profileState(), changed);
+    }
+    const FileState after = profileState();
+    EXPECT_NE(after.inode, before.inode);
+    EXPECT_EQ(stored("zebWaveType"), "2");
+    EXPECT_EQ(stored("zebFreq"), "1000");
+    EXPECT_EQ(stored("zebModMix"), "70");
+}
+
+TEST_F(Profile, AFullDiskLeavesTheOldProfileWhole) {
+    // A long profile, as one that other programs' keys have grown, written over by a smaller
+    // file size limit: the new profile cannot be written whole.
+    QString text = "[Zeb Info]\nzebFreq=1000\n[Other]\n";
+    for (int i = 0; i < 2000; ++i)
+        text += QString("key%1=%2\n").arg(i).arg(i * 7);
+    writeProfileText(text);
+    const FileState before = profileState();
+    const QStringList names = QDir(QFileInfo(profileFile()).path()).entryList(QDir::Files);
+    const int result = runInChild([] {
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 77;
+        std::signal(SIGXFSZ, SIG_IGN);
+        {
+            OpenProfile profile;
+            MainDialog dialog;
+            loadSettings(dialog);
+            dialog.frequencyHz = 2000.0f;
+            saveSettings(dialog);
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(profileState(), before);
+    EXPECT_EQ(QDir(QFileInfo(profileFile()).path()).entryList(QDir::Files), names);
 }
 
 } // namespace

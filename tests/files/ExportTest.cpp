@@ -1,3 +1,4 @@
+#include "DirectFormula.h"
 #include "FileChecks.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
@@ -49,26 +50,6 @@ std::vector<uint8_t> plainHeader(uint32_t n) {
     return bytes;
 }
 
-// The samples of the rendering loop worked out one index step at a time.
-std::vector<int16_t> stepBySample(int32_t waveType, float frequencyHz, size_t count) {
-    std::vector<int16_t> samples(count);
-    int32_t index = 0;
-    for (int16_t& s : samples) {
-        index = nextOscillatorIndex(index, frequencyHz);
-        s = toSample16(oscillatorSample(waveType, frequencyHz, index));
-    }
-    return samples;
-}
-
-// The samples of the file after its 44-byte header, little-endian.
-std::vector<int16_t> dataOf(const std::vector<uint8_t>& bytes) {
-    std::vector<int16_t> samples;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
-        samples.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
-    }
-    return samples;
-}
-
 } // namespace
 
 TEST(WriteOscillatorFile, IsAPlainWavOfTheLength) {
@@ -86,7 +67,7 @@ TEST(WriteOscillatorFile, IsAPlainWavOfTheLength) {
         ASSERT_EQ(bytes.size(), c.fileBytes);
         const uint32_t n = c.seconds * 44100;
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), plainHeader(n));
-        EXPECT_EQ(dataOf(bytes), stepBySample(Sine, 440.0f, n));
+        EXPECT_EQ(readSamples(path), renderDirect(Sine, 440.0f, n));
     }
 }
 
@@ -103,7 +84,7 @@ TEST(WriteOscillatorFile, SamplesFollowTheRenderingLoopAcrossBlocks) {
         SCOPED_TRACE(testing::Message() << "wave " << c.waveType << " at " << c.frequencyHz);
         const std::string path = folder.file("out.wav");
         ASSERT_TRUE(succeeded(writeOscillatorFile(path, c.waveType, c.frequencyHz, 2)));
-        EXPECT_EQ(dataOf(readBytes(path)), stepBySample(c.waveType, c.frequencyHz, 2 * 44100));
+        EXPECT_EQ(readSamples(path), renderDirect(c.waveType, c.frequencyHz, 2 * 44100));
     }
 }
 
@@ -111,7 +92,7 @@ TEST(WriteOscillatorFile, FirstSamplesAreThoseOfIndexOneOn) {
     TempFolder folder;
     const std::string sine = folder.file("sine.wav");
     ASSERT_TRUE(succeeded(writeOscillatorFile(sine, Sine, 440.0f, 1)));
-    const std::vector<int16_t> s = dataOf(readBytes(sine));
+    const std::vector<int16_t> s = readSamples(sine);
     ASSERT_EQ(s.size(), 44100u);
     EXPECT_EQ(s[0], 1026);
     EXPECT_EQ(s[1], 2048);
@@ -122,7 +103,7 @@ TEST(WriteOscillatorFile, FirstSamplesAreThoseOfIndexOneOn) {
 
     const std::string square = folder.file("square.wav");
     ASSERT_TRUE(succeeded(writeOscillatorFile(square, Square, 440.0f, 1)));
-    const std::vector<int16_t> q = dataOf(readBytes(square));
+    const std::vector<int16_t> q = readSamples(square);
     ASSERT_EQ(q.size(), 44100u);
     for (size_t i = 0; i < q.size(); ++i) {
         // 49 high samples (indices 1..49), then runs of 50 low and 50 high.
@@ -137,7 +118,7 @@ TEST(WriteOscillatorFile, HiddenWaveTypesAreSilent) {
         SCOPED_TRACE(testing::Message() << "wave " << waveType);
         const std::string path = folder.file("out.wav");
         ASSERT_TRUE(succeeded(writeOscillatorFile(path, waveType, 440.0f, 1)));
-        EXPECT_EQ(dataOf(readBytes(path)), std::vector<int16_t>(44100, 0));
+        EXPECT_EQ(readSamples(path), std::vector<int16_t>(44100, 0));
     }
 }
 

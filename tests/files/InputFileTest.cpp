@@ -10,6 +10,9 @@
 #include <functional>
 #include <numeric>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<int16_t> ramp(size_t count) {
@@ -146,21 +149,60 @@ TEST(InputFileRead, DataCutShortReadsAsZerosPastWhatIsThere) {
     EXPECT_EQ(more, std::vector<int16_t>(10, 0));
 }
 
-TEST(InputFileRead, PiecesThatSplitFramesRunOnInOrder) {
+TEST(InputFileRead, WholeFramesRunOnInOrderAndAPartFrameReadsAsZeros) {
     TempFolder folder;
-    const std::string path = folder.file("stereo.wav");
+    const std::string path = folder.file("three channels.wav");
     const std::vector<int16_t> samples = ramp(3 * 11);
     writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 3);
     const OpenedInput opened = openInputFile(path, false);
     ASSERT_NE(opened.file, nullptr) << opened.error.text();
 
     std::vector<int16_t> read;
-    for (const size_t piece : {1, 2, 4, 3, 5, 7, 1, 10, 6}) {
-        std::vector<int16_t> part(piece, 777);
+    for (const size_t frames : {1, 2, 4, 3}) {
+        std::vector<int16_t> part(3 * frames, 777);
         opened.file->read(part);
         read.insert(read.end(), part.begin(), part.end());
     }
-    std::vector<int16_t> expected = samples;
-    expected.resize(read.size(), 0);
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read, std::vector<int16_t>(samples.begin(), samples.begin() + 30));
+    // One frame is left: a piece of a frame and a half gets it and one zero.
+    std::vector<int16_t> last(4, 777);
+    opened.file->read(last);
+    EXPECT_EQ(last, (std::vector<int16_t>{samples[30], samples[31], samples[32], 0}));
+}
+
+// Whatever its name, an input that is not a regular file is refused at once: opening a FIFO
+// must never wait for a writer, nor reading a device go on for ever.
+TEST(OpenInputFile, RefusesAtOnceWhatIsNotARegularFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo.wav", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "Not a regular file"},
+        {"folder.wav", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "Is a directory"},
+        {"null.wav", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+         "Not a regular file"},
+        {"zero.wav", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "Not a regular file"},
+        {"missing.wav", [](const std::string&) {}, "No such file or directory"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        c.make(path);
+        const std::string expected =
+            std::string("Error in opening file.\n") + c.name + ": " + c.reason;
+        for (const bool checkShape : {true, false}) {
+            const int result = runInChild([&] {
+                ::alarm(10); // a wait on the open ends the child instead of the test run
+                const OpenedInput opened = openInputFile(path, checkShape);
+                return opened.file == nullptr && opened.error.text() == expected ? 0 : 1;
+            });
+            EXPECT_EQ(result, 0) << (result < 0 ? "it waited" : "another message");
+        }
+    }
 }

@@ -1,5 +1,5 @@
-#include "SoundFixtures.h"
 #include "SoundFiles.h"
+#include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
 
