@@ -249,6 +249,11 @@ QProcessEnvironment DesktopSession::environment() const {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath("config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.filePath("runtime"));
+    // No session bus, neither the desktop's nor one started on demand: libdbus (which SDL asks at
+    // start-up) would fork to launch one, and in a sanitizer build the forked child can hang on
+    // the allocator's lock, taking the program's start with it.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + folder_.filePath("no-session-bus"));
     // The sound goes into a file, written faster than it would play.
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), folder_.filePath("sound.raw"));
