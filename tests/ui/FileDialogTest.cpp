@@ -31,12 +31,19 @@ class FileDialogs : public testing::Test {
     QStringList listed(const QString& filter) {
         QFileDialog dialog;
         prepareFileDialog(dialog, {FileRequest::Open, QStringLiteral("WAV Files (*.wav)")});
-        // The folder is read on a thread of the dialog's own; its entries arrive as events.
+        // The folder is read on a thread of the dialog's own; its entries arrive as events, and
+        // the folder the dialog first shows may be told loaded before this one.
         QSignalSpy loaded(dialog.findChild<QFileSystemModel*>(),
                           &QFileSystemModel::directoryLoaded);
         dialog.setDirectory(folder);
         dialog.selectNameFilter(filter);
-        EXPECT_TRUE(loaded.wait(5000)) << "the folder was never read";
+        const auto folderLoaded = [&] {
+            for (const QList<QVariant>& emitted : loaded)
+                if (emitted.at(0).toString() == folder)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(folderLoaded, 5000)) << "the folder was never read";
         QCoreApplication::processEvents();
         auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
         QStringList names;
