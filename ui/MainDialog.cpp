@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "Accessibility.h"
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
@@ -33,7 +34,7 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
 }
 
 QPixmap iconPixmap(int id) {
-    return QPixmap(QStringLiteral(":/icons/%1.png").arg(id));
+    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id));
 }
 
 // The length box is checked when the user moves on to another control, not when another window
@@ -47,9 +48,10 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
 
 MainDialog::MainDialog() : QDialog(nullptr) {
     inputPath = QStringLiteral("/none/");
-    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-32.png").arg(Res::bigIcon)));
-    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-16.png").arg(Res::bigIcon)));
-    smallIcon.addPixmap(iconPixmap(Res::smallIcon));
+    // Every size a window manager or task bar may ask for.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
+    smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
     playLampOn_ = iconPixmap(Res::playLampOn);
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
@@ -95,6 +97,7 @@ void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     createSystemMenu();
     connectCommands();
+    addNoteMenuKeys();
     control(Res::lengthBox)->installEventFilter(this);
     winId(); // the native window exists from here, so its exposures can be watched
     windowHandle()->installEventFilter(this);
@@ -152,12 +155,15 @@ bool MainDialog::exchangeData(Direction direction) {
 }
 
 void MainDialog::initDialog() {
+    describeControls(*this);
     exchangeData(toControls);
     addAboutItem();
 
     QIcon windowIcon;
-    windowIcon.addPixmap(bigIcon.pixmap(32, 32));
     windowIcon.addPixmap(smallIcon.pixmap(16, 16));
+    for (const QSize& size : bigIcon.availableSizes())
+        if (size.width() > 16)
+            windowIcon.addPixmap(bigIcon.pixmap(size));
     setWindowIcon(windowIcon);
 
     configureParameterControls();
@@ -210,9 +216,8 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
-    // A request from the keyboard carries no point of its own.
     const QPoint point =
-        event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
+        event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPoint() : event->globalPos();
     showNoteMenu(childAt(event->pos()), point);
 }
 

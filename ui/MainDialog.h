@@ -96,6 +96,9 @@ class MainDialog : public QDialog {
     // Note picker.
     void showNoteMenu(QWidget* window, QPoint point);
     void applyNoteCommand(int command);
+    // Where a note menu asked for from the keyboard (Menu key, Shift+F10) opens: at the thumb of
+    // the frequency slider when it has the focus, else at (-1, -1), outside every control.
+    QPoint keyboardMenuPoint() const;
 
     // About box.
     void addAboutItem();
@@ -119,6 +122,10 @@ class MainDialog : public QDialog {
     void exportOscillator();
     void modulateToFile();
 
+    // Where the lamps are drawn.
+    static constexpr QRect playLampRect{212, 64, 16, 16};
+    static constexpr QRect previewLampRect{212, 227, 16, 16};
+
     // The system menu while the window exists.
     QMenu* systemMenu() const { return systemMenu_; }
 
@@ -130,6 +137,7 @@ class MainDialog : public QDialog {
   private:
     void connectCommands();
     bool clickAtOnce(QAbstractButton* button);
+    void addNoteMenuKeys();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
     void takeSoundDevice();       // the result of the device creation, told if it failed
@@ -138,9 +146,7 @@ class MainDialog : public QDialog {
     QMenu* systemMenu_ = nullptr;
     QTimer* soundWatch_ = nullptr; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
-    // Where the lamps are drawn, and their pictures, loaded once.
-    static constexpr QRect playLampRect{212, 64, 16, 16};
-    static constexpr QRect previewLampRect{212, 227, 16, 16};
+    // The lamps' pictures, loaded once.
     QPixmap playLampOn_;
     QPixmap playLampOff_;
     QPixmap previewLampOn_;

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
 #include "MainDialog.h"
@@ -161,6 +162,7 @@ void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
     repaint(playLampRect);
     repaint(previewLampRect);
+    announceLamps(*this);
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))

@@ -138,10 +138,14 @@ class DesktopSession : public testing::Test {
     // A test's own changes to the environment of the program and the tools, made last.
     virtual void adjustEnvironment(QProcessEnvironment&) const {}
 
+    // The environment the program and the tools run in.
+    QProcessEnvironment environment() const;
+    // The program's process id while it runs.
+    qint64 programId() const { return program_->processId(); }
+
   private:
     QString xdotool(const QStringList& arguments);
     QStringList visibleWindows(const QString& titlePattern = QString());
-    QProcessEnvironment environment() const;
 
     QTemporaryDir folder_;
     std::unique_ptr<VirtualScreen> screen_;
