@@ -12,7 +12,7 @@ packages=(
     libsdl2-dev libsndfile1-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xdotool
+    xvfb xdotool x11-utils openbox
     pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     weston dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream

@@ -3,14 +3,18 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include "Accessibility.h"
@@ -80,6 +84,13 @@ void MainDialog::applySettings(const Settings& settings) {
 QWidget* MainDialog::control(int id) const {
     const auto found = controls_.find(id);
     return found == controls_.end() ? nullptr : found->second;
+}
+
+int MainDialog::controlId(const QWidget* widget) const {
+    for (const auto& [id, candidate] : controls_)
+        if (candidate == widget)
+            return id;
+    return 0;
 }
 
 void MainDialog::createWindow() {
@@ -191,6 +202,11 @@ void MainDialog::onQuit() {
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Qt's mnemonic animates a press for 100 ms before it clicks; an ambiguous one only moves the
+    // focus, as Qt does.
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous())
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            return clickAtOnce(button);
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         onPaint();
     if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut &&
@@ -207,8 +223,10 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
 
 void MainDialog::connectCommands() {
     for (const auto& [id, widget] : controls_) {
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             connect(button, &QAbstractButton::clicked, this, [this, id = id] { onCommand(id); });
+            button->installEventFilter(this);
+        }
     }
     for (QSlider* slider : {qobject_cast<QSlider*>(control(Res::frequencySlider)),
                             qobject_cast<QSlider*>(control(Res::gateSlider)),
@@ -222,7 +240,26 @@ void MainDialog::connectCommands() {
     }
 }
 
+bool MainDialog::clickAtOnce(QAbstractButton* button) {
+    QElapsedTimer command;
+    command.start();
+    const QPointer<QAbstractButton> guard(button);
+    button->click();
+    // The press is shown afterwards, as long as Qt's own, when the command came back at once;
+    // after a dialog it would only puzzle.
+    if (guard && button->isEnabled() && command.elapsed() < 100) {
+        button->setDown(true);
+        QTimer::singleShot(100, button, [button] { button->setDown(false); });
+    }
+    return true;
+}
+
 bool MainDialog::onCommand(int id) {
+    // A mnemonic or Enter leaves the focus in the length box, where a click would have taken it
+    // away and had the box checked: the check is made here instead, before any command can read
+    // the length. A refused length drops the command; its message was the answer.
+    if (focusWidget() == control(Res::lengthBox) && !checkLength())
+        return true;
     applyNoteCommand(id);
     switch (id) {
     case Res::quitButton:

@@ -12,6 +12,7 @@
 #include "SoundOutput.h"
 #include "UpDownControl.h"
 
+class QAbstractButton;
 class QMenu;
 class QSlider;
 class QTimer;
@@ -39,6 +40,8 @@ class MainDialog : public QDialog {
 
     // The control with this number while the window exists, else nullptr.
     QWidget* control(int id) const;
+    // The number of this control, or 0 for anything that is not one of the window's controls.
+    int controlId(const QWidget* widget) const;
 
     // The one binding table between the controls and the fields. False when the length box holds
     // text that is not a whole number (the toolkit's message has then been shown).
@@ -87,7 +90,8 @@ class MainDialog : public QDialog {
     void readFrequencySlider();
     void readLevelSliders();
     void onWaveRadio();
-    void checkLength();
+    // True when the length was taken without a message.
+    bool checkLength();
 
     // Note picker.
     void showNoteMenu(QWidget* window, QPoint point);
@@ -132,6 +136,7 @@ class MainDialog : public QDialog {
 
   private:
     void connectCommands();
+    bool clickAtOnce(QAbstractButton* button);
     void addNoteMenuKeys();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview

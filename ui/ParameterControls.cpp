@@ -74,11 +74,13 @@ void MainDialog::onWaveRadio() {
     exchangeData(toControls);
 }
 
-void MainDialog::checkLength() {
-    exchangeData(fromControls);
+bool MainDialog::checkLength() {
+    bool taken = exchangeData(fromControls);
     if (saveLengthSeconds == 0 || saveLengthSeconds > 60) {
         reportError(this, QString::fromUtf8(FileMessage::lengthRefused));
         saveLengthSeconds = 3;
+        taken = false;
     }
     exchangeData(toControls);
+    return taken;
 }

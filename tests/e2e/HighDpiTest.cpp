@@ -119,7 +119,7 @@ TEST_F(E2eHighDpi, PicturesAndLampsAreDrawnFromTheirSharpArt) {
     const QString about = waitForWindow(QStringLiteral("Here's zeb 411..."));
     const QImage withAbout = screenshot(QStringLiteral("about-box-2x"));
     expectSharp(withAbout, geometry(about).topLeft(), Picture{"about", "bitmaps/158", {12, 13}});
-    focus(about);
+    waitForFocus(about);
     keys({"Return"});
     waitUntilGone(about);
     quit();

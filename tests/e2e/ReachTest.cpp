@@ -87,7 +87,7 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     }
 
     // The focus starts on Sine; Tab moves it to the frequency slider. Two arrow steps, then Play.
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"Tab", "Right", "Right", "alt+p"});
     // Play's lamp and the controls it disables may reach the client one after the other.
     const AccessibleTree after =
@@ -139,7 +139,7 @@ class E2eKeyboardNoteMenu : public DesktopSession, public testing::WithParamInte
 
 TEST_P(E2eKeyboardNoteMenu, OpensAtTheFrequencySliderAndPicksANoteWithArrowsAndEnter) {
     start();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"Tab", GetParam().key}); // the frequency slider has the focus
     waitForWindowCount(2);
     const QString menu = otherWindow();
