@@ -13,8 +13,11 @@
 
 namespace {
 
-// About 23 ms at 44100 Hz: small enough that a stop is heard at once.
-constexpr Uint16 deviceFrames = 1024;
+// About 46 ms at 44100 Hz. A stop is still heard at once, because closing the stream drops
+// what it holds. SDL asks the sound server for a target length of one such buffer, and the
+// server's graph then runs at a quarter of it: with 1024 frames, PipeWire's 48 kHz graph ran at
+// 256-frame periods and now and then missed one, a 5 ms hole in the sound.
+constexpr Uint16 deviceFrames = 2048;
 
 // Past this a block's byte count no longer fits a pointer difference, and even a nothrow new
 // throws instead of giving null.

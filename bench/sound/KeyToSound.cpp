@@ -149,14 +149,17 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The floor: a fresh stream of our own, opened and fed one 1024-frame buffer of sound.
+// Quavon's device buffer, which SDL asks the server for as its target length.
+constexpr uint32_t deviceFrames = 2048;
+
+// The floor: a fresh stream of our own, opened and fed one device buffer of sound.
 double floorRun(Monitor& monitor, const std::string& server) {
     monitor.clear();
     const auto start = Clock::now();
     const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
     pa_buffer_attr buffering{};
     buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.tlength = 2048;
+    buffering.tlength = deviceFrames * 2;
     buffering.prebuf = static_cast<uint32_t>(-1);
     buffering.minreq = static_cast<uint32_t>(-1);
     int error = 0;
@@ -164,7 +167,7 @@ double floorRun(Monitor& monitor, const std::string& server) {
                                    &format, nullptr, &buffering, &error);
     if (!out)
         die(std::string("cannot play: ") + pa_strerror(error));
-    std::vector<int16_t> sound(1024, 1000);
+    std::vector<int16_t> sound(deviceFrames, 1000);
     pa_simple_write(out, sound.data(), sound.size() * 2, &error);
     const auto heard = monitor.firstSound(start, 2s);
     pa_simple_drain(out, &error);
