@@ -33,6 +33,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 } // namespace
 
 int main(int argc, char** argv) {
+    SoundOutput::prepareProcess();
     // Reading the font configuration (some sixty files) is the longest single step before the
     // window can be laid out; it runs while Qt connects to the display. Qt's own call then finds
     // it done, or does it itself if it comes first.

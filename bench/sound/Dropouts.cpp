@@ -5,7 +5,7 @@
 // Records the default sink's monitor of the PulseAudio-protocol server at SERVER ("unix:/path")
 // as 32-bit float at the sink's own rate, so the server resamples nothing on the way back.
 // Each run first plays the floor: this program opening a playback stream of its own, 44100 Hz
-// 16-bit mono with the same buffering SDL asks for (a 1024-frame target length), and feeding it
+// 16-bit mono with the target length Quavon asks for (FLOOR_MS, default 46 ms), and feeding it
 // SECONDS (default 1.2) of a sine from a plain blocking loop. Then it presses KEYS on $DISPLAY into
 // WINDOW to start Quavon's loop, lets it sound for SECONDS, and presses KEYS again to stop it.
 //
@@ -171,14 +171,14 @@ std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* wor
     return found;
 }
 
-// A playback stream of our own, buffered as SDL's PulseAudio backend buffers a device of
-// `frames` frames: that many as the target length, the rest left to the server.
-void playFloor(const std::string& server, double seconds, double holeAtSeconds, size_t frames) {
+// A playback stream of our own with a target length of `targetMs`, the rest left to the server,
+// fed in 1024-frame buffers as SDL feeds Quavon's.
+void playFloor(const std::string& server, double seconds, double holeAtSeconds, unsigned targetMs) {
     constexpr int rate = 44100;
     const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
     pa_buffer_attr buffering{};
     buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.tlength = static_cast<uint32_t>(frames * 2);
+    buffering.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetMs * 1000ull, &format));
     buffering.prebuf = static_cast<uint32_t>(-1);
     buffering.minreq = static_cast<uint32_t>(-1);
     int error = 0;
@@ -242,14 +242,14 @@ int report(const char* who, int run, const std::vector<Dropout>& found, double r
 
 int main(int argc, char** argv) {
     if (argc < 5)
-        die("usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS [RATE [FLOOR_FRAMES]]]");
+        die("usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS [RATE [FLOOR_MS]]]");
     const std::string server = argv[1];
     const std::string keys = argv[2];
     const int runs = std::atoi(argv[3]);
     const Window focus = std::strtoul(argv[4], nullptr, 0);
     const double seconds = argc > 5 ? std::atof(argv[5]) : 1.2;
     const int rate = argc > 6 ? std::atoi(argv[6]) : 48000;
-    const size_t floorFrames = argc > 7 ? std::strtoul(argv[7], nullptr, 10) : 1024;
+    const unsigned floorMs = argc > 7 ? unsigned(std::strtoul(argv[7], nullptr, 10)) : 46;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         die("no display");
@@ -258,19 +258,19 @@ int main(int argc, char** argv) {
     double residual = 0, at = 0, worstFloor = 0, worstQuavon = 0;
 
     monitor.clear();
-    playFloor(server, seconds, 0.6, floorFrames);
+    playFloor(server, seconds, 0.6, floorMs);
     monitor.waitForSilence();
     const auto check = dropouts(monitor.take(), rate, &residual, &at);
     if (check.size() != 1 && check.size() != 2) // a step, or a step and its zeros
         die("the self-check's 5 ms hole was not found as one dropout");
     std::printf("self-check: the 5 ms hole is found (%s at %.1f ms)\n", check[0].kind,
                 check[0].atMs);
-    std::printf("floor: a stream of %zu frames' target length\n", floorFrames);
+    std::printf("floor: a stream with a target length of %u ms\n", floorMs);
 
     int quavonRuns = 0, floorRuns = 0;
     for (int run = 1; run <= runs; ++run) {
         monitor.clear();
-        playFloor(server, seconds, 0, floorFrames);
+        playFloor(server, seconds, 0, floorMs);
         monitor.waitForSilence();
         const auto floorTake = monitor.take();
         const auto floorFound = dropouts(floorTake, rate, &residual, &at);

@@ -2,8 +2,9 @@
 # Dropouts under PipeWire at 48 kHz: PipeWire, pipewire-pulse and WirePlumber of their own on
 # their default graph, Quavon started with no SDL driver named, Play started and stopped by key
 # RUNS times (default 200), each take of SECONDS (default 1.2) checked at the sink's monitor for
-# holes and steps, and paired with the floor: a stream of the measuring tool's own, buffered as
-# SDL buffers Quavon's device (FLOOR_FRAMES=1024 buffers it as the device was before). Needs a build (./build.sh) and Debian's pipewire, pipewire-pulse, wireplumber.
+# holes and steps, and paired with the floor: a stream of the measuring tool's own with the
+# target length Quavon asks for (FLOOR_MS=23 gives it SDL's own, one device buffer). Needs a
+# build (./build.sh) and Debian's pipewire, pipewire-pulse and wireplumber.
 #   [QUAVON=path/to/quavon] bench/sound/dropouts.sh [RUNS [SECONDS]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,4 +30,4 @@ quavon_pid=$!
 window=$(xdotool search --sync --name '^Quavon$' | head -1)
 xdotool windowfocus --sync "$window"
 "$build/bench/sound/quavon_dropouts" "$PULSE_ADDRESS" Return "$runs" "$window" "$seconds" "$rate" \
-    "${FLOOR_FRAMES:-2048}"
+    "${FLOOR_MS:-46}"

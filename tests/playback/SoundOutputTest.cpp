@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr size_t deviceFrames = 2048; // what SoundOutput asks for; the disk driver grants it
+constexpr size_t deviceFrames = 1024; // what SoundOutput asks for; the disk driver grants it
 
 // n samples counting up from `from`, never 0 and all different for up to 65535 samples, so
 // silence and the loop's first sample are unmistakable in a recording.
