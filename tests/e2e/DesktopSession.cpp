@@ -377,6 +377,10 @@ void DesktopSession::resumeProgram() {
     ::kill(static_cast<pid_t>(program_->processId()), SIGCONT);
 }
 
+void DesktopSession::signalProgram(int signal) {
+    ::kill(static_cast<pid_t>(program_->processId()), signal);
+}
+
 bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile) {
     const QImage icon = QImage(iconFile).convertToFormat(QImage::Format_ARGB32);
     if (icon.isNull())

@@ -103,6 +103,8 @@ class DesktopSession : public testing::Test {
     // that lives only while a job runs.
     void pauseProgram();
     void resumeProgram();
+    // Sends the program a signal, as `kill` would.
+    void signalProgram(int signal);
 
     // The main window while the program runs.
     QString mainWindow;
