@@ -12,7 +12,8 @@ packages=(
     libsdl2-dev libsndfile1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xauth xdotool x11-apps
+    xvfb xdotool
+    pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     desktop-file-utils appstream
     sox
 )

@@ -2,6 +2,10 @@
 
 #include <QSettings>
 #include <memory>
+#include <string>
+#include <string_view>
+
+#include "DecimalDigits.h"
 
 namespace {
 
@@ -42,13 +46,17 @@ OpenProfile::~OpenProfile() {
 }
 
 std::optional<uint32_t> parseProfileInt(const QString& text) {
-    const QString t = text.trimmed();
-    // QString::toLongLong accepts exactly an optional sign and decimal digits here.
-    bool ok = false;
-    const long long value = t.toLongLong(&ok, 10);
-    if (!ok || value < INT32_MIN || value > UINT32_MAX)
+    const std::string trimmed = text.trimmed().toStdString();
+    std::string_view digits = trimmed;
+    const bool negative = digits.starts_with('-');
+    if (negative || digits.starts_with('+'))
+        digits.remove_prefix(1);
+    const std::optional<uint64_t> magnitude = parseDecimalDigits(digits);
+    if (!magnitude || *magnitude > (negative ? uint64_t{1} << 31 : uint64_t{UINT32_MAX}))
         return std::nullopt;
-    return static_cast<uint32_t>(value);
+    // A negative value wraps into unsigned 32 bits.
+    return static_cast<uint32_t>(negative ? -static_cast<int64_t>(*magnitude)
+                                          : static_cast<int64_t>(*magnitude));
 }
 
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue) {

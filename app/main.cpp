@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SoundOutput.h"
 #include "ToneApp.h"
 
 namespace {
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     for (const QString& message : heldBack)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     qInstallMessageHandler(nullptr);
+    // The sound output is looked for while the window is built.
+    SoundOutput::probeAhead();
     app.startUp();
     return 0;
 }

@@ -1,12 +1,16 @@
 // The sound-file commands next to the plain library work they cannot avoid: Export of 60 s
 // against a block write of as many samples, Modulate of a 10-minute input against a block copy
-// of it, and the preview fill against a block read of it. Each pair runs on the same files.
+// of it, and the preview fill against a block read of it. Each pair runs on the same files, and
+// a floor that writes makes its file as durable as the command does: a temporary file beside the
+// target, synced to the disk and renamed over it. All report wall time, which the sync is part of.
 
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
 
 #include <sndfile.h>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +82,42 @@ void countSamples(benchmark::State& state, sf_count_t samples) {
     state.SetItemsProcessed(state.iterations() * samples);
 }
 
+// In milliseconds of wall time.
+void wallMilliseconds(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// A file written as Export... and Modulate... write theirs: under a temporary name beside the
+// target, then synced and renamed over it.
+class DurableFile {
+  public:
+    DurableFile(const std::string& target, SF_INFO& info)
+        : target_(target), temporary_(target + ".XXXXXX") {
+        fd_ = ::mkstemp(temporary_.data());
+        file_ = fd_ < 0 ? nullptr : sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+        if (file_ == nullptr) {
+            std::abort();
+        }
+    }
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+    ~DurableFile() {
+        sf_close(file_);
+        if (::fdatasync(fd_) != 0 || ::close(fd_) != 0 ||
+            ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            std::abort();
+        }
+    }
+
+    SNDFILE* get() const { return file_; }
+
+  private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    SNDFILE* file_ = nullptr;
+};
+
 void exportOscillator(benchmark::State& state) {
     const std::string out = scratch().file("export.wav");
     for (auto _ : state) {
@@ -87,7 +127,7 @@ void exportOscillator(benchmark::State& state) {
     }
     countSamples(state, exportSeconds * 44100);
 }
-BENCHMARK(exportOscillator)->Name("Export60s")->Unit(benchmark::kMillisecond);
+BENCHMARK(exportOscillator)->Name("Export60s")->Apply(wallMilliseconds);
 
 void plainBlockWrite(benchmark::State& state) {
     const std::string out = scratch().file("floor-write.wav");
@@ -98,15 +138,15 @@ void plainBlockWrite(benchmark::State& state) {
         info.samplerate = 44100;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(out.c_str(), SFM_WRITE, &info);
+        const DurableFile file(out, info);
         for (sf_count_t done = 0; done < samples; done += blockSamples) {
-            sf_write_short(file, block.data(), std::min<sf_count_t>(blockSamples, samples - done));
+            sf_write_short(file.get(), block.data(),
+                           std::min<sf_count_t>(blockSamples, samples - done));
         }
-        sf_close(file);
     }
     countSamples(state, samples);
 }
-BENCHMARK(plainBlockWrite)->Name("Export60s/floor:BlockWrite")->Unit(benchmark::kMillisecond);
+BENCHMARK(plainBlockWrite)->Name("Export60s/floor:BlockWrite")->Apply(wallMilliseconds);
 
 void modulateToFile(benchmark::State& state) {
     const std::string out = scratch().file("modulated.wav");
@@ -121,7 +161,7 @@ void modulateToFile(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(modulateToFile)->Name("Modulate10min")->Unit(benchmark::kMillisecond);
+BENCHMARK(modulateToFile)->Name("Modulate10min")->Apply(wallMilliseconds);
 
 void plainBlockCopy(benchmark::State& state) {
     const std::string out = scratch().file("floor-copy.wav");
@@ -129,17 +169,18 @@ void plainBlockCopy(benchmark::State& state) {
     for (auto _ : state) {
         SF_INFO info{};
         SNDFILE* in = sf_open(scratch().input().c_str(), SFM_READ, &info);
-        SNDFILE* copy = sf_open(out.c_str(), SFM_WRITE, &info);
-        sf_count_t got = 0;
-        while ((got = sf_read_short(in, block.data(), blockSamples)) > 0) {
-            sf_write_short(copy, block.data(), got);
+        {
+            const DurableFile copy(out, info);
+            sf_count_t got = 0;
+            while ((got = sf_read_short(in, block.data(), blockSamples)) > 0) {
+                sf_write_short(copy.get(), block.data(), got);
+            }
         }
-        sf_close(copy);
         sf_close(in);
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(plainBlockCopy)->Name("Modulate10min/floor:BlockCopy")->Unit(benchmark::kMillisecond);
+BENCHMARK(plainBlockCopy)->Name("Modulate10min/floor:BlockCopy")->Apply(wallMilliseconds);
 
 void previewFill(benchmark::State& state) {
     std::vector<int16_t> buffer(inputFrames);
@@ -154,7 +195,7 @@ void previewFill(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(previewFill)->Name("PreviewFill10min")->Unit(benchmark::kMillisecond);
+BENCHMARK(previewFill)->Name("PreviewFill10min")->Apply(wallMilliseconds);
 
 void plainBlockRead(benchmark::State& state) {
     std::vector<int16_t> buffer(inputFrames);
@@ -171,6 +212,6 @@ void plainBlockRead(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(plainBlockRead)->Name("PreviewFill10min/floor:BlockRead")->Unit(benchmark::kMillisecond);
+BENCHMARK(plainBlockRead)->Name("PreviewFill10min/floor:BlockRead")->Apply(wallMilliseconds);
 
 } // namespace

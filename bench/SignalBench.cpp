@@ -2,7 +2,6 @@
 // benchmark reports the time of one sample as "s/sample" with an SI prefix (41.2p is 41.2 ps),
 // besides the samples per second.
 
-#include "MixKernels.h"
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "Rendering.h"
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <span>
 #include <vector>
@@ -60,7 +58,7 @@ void copySamples(benchmark::State& state) {
     }
     reportPerSample(state);
 }
-BENCHMARK(copySamples)->Name("copy");
+BENCHMARK(copySamples)->Name("copy")->UseRealTime();
 
 void render(benchmark::State& state, WaveType wave) {
     OscillatorRendering rendering(wave, 440.0f);
@@ -72,9 +70,9 @@ void render(benchmark::State& state, WaveType wave) {
     }
     reportPerSample(state);
 }
-BENCHMARK_CAPTURE(render, sine, Sine);
-BENCHMARK_CAPTURE(render, sawtooth, Sawtooth);
-BENCHMARK_CAPTURE(render, square, Square);
+BENCHMARK_CAPTURE(render, sine, Sine)->UseRealTime();
+BENCHMARK_CAPTURE(render, sawtooth, Sawtooth)->UseRealTime();
+BENCHMARK_CAPTURE(render, square, Square)->UseRealTime();
 
 // The per-sample formula without a table, for comparison.
 void renderDirect(benchmark::State& state, WaveType wave) {
@@ -90,7 +88,7 @@ void renderDirect(benchmark::State& state, WaveType wave) {
     }
     reportPerSample(state);
 }
-BENCHMARK_CAPTURE(renderDirect, sine, Sine);
+BENCHMARK_CAPTURE(renderDirect, sine, Sine)->UseRealTime();
 
 enum class Gate { Open, Half, Closed };
 
@@ -110,62 +108,11 @@ void modulate(benchmark::State& state, Gate gate, uint32_t mixPercent) {
     }
     reportPerSample(state);
 }
-// Mix 30 is one of the few settings whose dry share the integer loop cannot reproduce; it shows
-// the double loop.
-BENCHMARK_CAPTURE(modulate, open_mix50, Gate::Open, 50);
-BENCHMARK_CAPTURE(modulate, half_mix50, Gate::Half, 50);
-BENCHMARK_CAPTURE(modulate, closed_mix50, Gate::Closed, 50);
-BENCHMARK_CAPTURE(modulate, half_mix30, Gate::Half, 30);
-
-// Each build of the block loops the processor can run, on the run's wet values for a 440 Hz sine
-// at mix 50 (integer) and mix 30 (double), gate half open. The runs above use the first build.
-void mixLoops(benchmark::State& state, size_t build, bool integer) {
-    const std::span<const MixLoops> builds = availableMixLoops();
-    if (build >= builds.size()) {
-        state.SkipWithError("this processor lacks the instructions");
-        return;
-    }
-    const uint32_t mixPercent = integer ? 50 : 30;
-    Blocks blocks;
-    fillRandom(blocks.in, 0, 32767);
-    std::vector<double> wet(blockSamples);
-    std::vector<int16_t> wetFloor(blockSamples);
-    std::vector<int16_t> wetFraction(blockSamples);
-    bool split = true;
-    for (size_t k = 0; k < blockSamples; ++k) {
-        const auto index = static_cast<int32_t>((k + 1) % 100);
-        wet[k] = (oscillatorSample(Sine, 440.0f, index) * 16384.0) * (mixPercent / 100.0);
-        split = splitWet(wet[k], wetFloor[k], wetFraction[k]) && split;
-    }
-    const int32_t threshold = gateThreshold(-6.0f);
-    const std::optional<IntegerMix> mix =
-        IntegerMix::forMix(threshold, static_cast<int32_t>(mixPercent));
-    if (integer && !(mix && split)) {
-        state.SkipWithError("the integer loop does not apply");
-        return;
-    }
-    const double dryShare = (100.0 - mixPercent) / 100.0;
-    state.SetLabel(builds[build].name);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(blocks.in.data());
-        if (integer) {
-            builds[build].mixInteger(blocks.in.data(), wetFloor.data(), wetFraction.data(),
-                                     blocks.out.data(), blockSamples, *mix);
-        } else {
-            builds[build].mixDouble(blocks.in.data(), wet.data(), blocks.out.data(), blockSamples,
-                                    threshold, dryShare);
-        }
-        benchmark::DoNotOptimize(blocks.out.data());
-        benchmark::ClobberMemory();
-    }
-    reportPerSample(state);
-}
-BENCHMARK_CAPTURE(mixLoops, integer_build0, 0, true);
-BENCHMARK_CAPTURE(mixLoops, integer_build1, 1, true);
-BENCHMARK_CAPTURE(mixLoops, integer_build2, 2, true);
-BENCHMARK_CAPTURE(mixLoops, double_build0, 0, false);
-BENCHMARK_CAPTURE(mixLoops, double_build1, 1, false);
-BENCHMARK_CAPTURE(mixLoops, double_build2, 2, false);
+// Mix 30, whose dry share rounds short of the exact one, takes the same loop as every mix.
+BENCHMARK_CAPTURE(modulate, open_mix50, Gate::Open, 50)->UseRealTime();
+BENCHMARK_CAPTURE(modulate, half_mix50, Gate::Half, 50)->UseRealTime();
+BENCHMARK_CAPTURE(modulate, closed_mix50, Gate::Closed, 50)->UseRealTime();
+BENCHMARK_CAPTURE(modulate, half_mix30, Gate::Half, 30)->UseRealTime();
 
 // processSample one call at a time, as a caller without blocks would use it.
 void modulatePerSample(benchmark::State& state) {
@@ -182,6 +129,6 @@ void modulatePerSample(benchmark::State& state) {
     }
     reportPerSample(state);
 }
-BENCHMARK(modulatePerSample)->Name("modulateSampleBySample/half_mix50");
+BENCHMARK(modulatePerSample)->Name("modulateSampleBySample/half_mix50")->UseRealTime();
 
 } // namespace

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "MixKernels.h"
-
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,7 +14,8 @@ int32_t gateThreshold(float gateDb);
 // stays closed.
 int16_t modulateSample(int16_t s, int32_t threshold, int32_t mixPercent, double oscillatorValue);
 
-// One pass of the rule over one input, from its first sample on.
+// One pass of the rule over one input, from its first sample on. The settings are fixed when
+// the run is made.
 class ModulationRun {
   public:
     ModulationRun(int32_t waveType, float frequencyHz, float gateDb, uint32_t mixPercent);
@@ -28,26 +27,22 @@ class ModulationRun {
     // processSample over a block, in order: out[k] is the output of in[k]. out.size() == in.size().
     void process(std::span<const int16_t> in, std::span<int16_t> out);
 
-    // Set at creation; the oscillator table below is built from them, so they stay as they are
-    // for the whole run.
-    int32_t threshold;
-    uint32_t mixPercent;
-    int32_t waveType;
-    float frequencyHz;
+    int32_t threshold() const { return threshold_; }
+    uint32_t mixPercent() const { return mixPercent_; }
+    int32_t waveType() const { return waveType_; }
+    float frequencyHz() const { return frequencyHz_; }
     // The oscillator index of the last sample, 0 .. periodSamples - 1.
-    int32_t index = 0;
+    int32_t index() const { return index_; }
 
   private:
-    int16_t processDirect(int16_t s);
-
-    int32_t period_;
-    size_t tableLength_ = 0;
-    double dryShare_;
-    // The wet part (o x 16384) x (m / 100) by index, laid out as the rendering's table: either
-    // split for the integer loop where that gives the same bits, or as doubles. All empty when
-    // the period is too long to keep; each sample is then worked out directly.
-    std::vector<int16_t> wetFloor_;
-    std::vector<int16_t> wetFraction_;
-    IntegerMix integerMix_{};
-    std::vector<double> wet_;
+    const int32_t threshold_;
+    const uint32_t mixPercent_;
+    const int32_t waveType_;
+    const float frequencyHz_;
+    const int32_t period_;
+    const double dryShare_;
+    // The wet part (o x 16384) x (m / 100) by index, laid out as the rendering's table. Empty
+    // when the period is too long to keep; each sample is then worked out directly.
+    const std::vector<double> wet_;
+    int32_t index_ = 0;
 };

@@ -3,9 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,9 +34,33 @@ SDL_AudioDeviceID openPausedStream(SDL_AudioCallback callback, void* userdata) {
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
 }
 
-// SDL's text for the failure just seen.
-std::string sdlReason() {
-    return SDL_GetError();
+// Whether the machine has a sound card of its own that ALSA could play on.
+bool hasSoundCard() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with('p'))
+            return true;
+    }
+    return false;
+}
+
+// The backends to try, one at a time; an empty name is SDL's own choice. Without a sound card
+// only a sound server can play, and the backends that go to the card directly (ALSA, and
+// sndio and OSS, which end up in ALSA) would only find that out again, each with lines of its
+// own on stderr that nobody can act on. A backend named by the user is left alone.
+std::vector<std::string> backendsToTry() {
+    if (SDL_GetHint(SDL_HINT_AUDIODRIVER) || hasSoundCard())
+        return {""};
+    std::vector<std::string> servers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string_view name = SDL_GetAudioDriver(i);
+        if (name == "pulseaudio" || name == "pipewire" || name == "jack")
+            servers.emplace_back(name);
+    }
+    if (servers.empty())
+        servers.emplace_back();
+    return servers;
 }
 
 } // namespace
@@ -48,33 +76,93 @@ SoundOutput::~SoundOutput() {
     close();
 }
 
-bool SoundOutput::open() {
-    if (subsystemUp_)
-        return true;
+// May run on any thread. SDL's error text belongs to the thread that saw it, so the reason
+// travels with the result.
+SoundOutput::Probe SoundOutput::probeDevice() {
     // Otherwise SDL turns Ctrl+C and SIGTERM into quit events that nobody here reads, and the
     // program could no longer be interrupted.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_ClearError(); // so that a reason is this failure's own
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        failureReason_ = sdlReason();
-        return false;
-    }
-    // SDL initialises even with no card at all and only fails when an output is opened. The
-    // trial stream never plays, so it needs no callback.
-    const SDL_AudioDeviceID probe = openPausedStream(nullptr, nullptr);
-    if (probe == 0) {
-        failureReason_ = sdlReason();
+    // The name a sound server shows for our stream.
+    SDL_SetHint(SDL_HINT_APP_NAME, "Quavon");
+    Probe result;
+    for (const std::string& backend : backendsToTry()) {
+        if (!backend.empty())
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, backend.c_str());
+        SDL_ClearError();
+        bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        // SDL initialises even with no card at all and only fails when an output is opened.
+        // The trial stream never plays, so it needs no callback.
+        if (up) {
+            if (const SDL_AudioDeviceID trial = openPausedStream(nullptr, nullptr)) {
+                SDL_CloseAudioDevice(trial);
+                result = {true, {}};
+            } else {
+                up = false;
+            }
+        }
+        if (!up && result.reason.empty())
+            result.reason = SDL_GetError(); // the first backend's, the one a desktop would use
+        if (!backend.empty())
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (up)
+            return result;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
     }
-    SDL_CloseAudioDevice(probe);
+    return result;
+}
+
+namespace {
+
+// The device creation begun by probeAhead, until an open takes it.
+std::future<SoundOutput::Probe>& probeUnderWay() {
+    static std::future<SoundOutput::Probe> probe;
+    return probe;
+}
+
+} // namespace
+
+void SoundOutput::probeAhead() {
+    if (probeUnderWay().valid() || SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        return;
+    auto* promise = new std::promise<Probe>;
+    probeUnderWay() = promise->get_future();
+    // An SDL thread, because SDL frees what it keeps per thread (its error text) only when a
+    // thread of its own ends.
+    SDL_Thread* thread = SDL_CreateThread(
+        [](void* data) {
+            auto* result = static_cast<std::promise<Probe>*>(data);
+            result->set_value(probeDevice());
+            delete result;
+            return 0;
+        },
+        "quavon-sound", promise);
+    if (thread) {
+        SDL_DetachThread(thread);
+    } else {
+        promise->set_value(probeDevice());
+        delete promise;
+    }
+}
+
+bool SoundOutput::probing() {
+    return probeUnderWay().valid() &&
+           probeUnderWay().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+bool SoundOutput::open() {
+    if (subsystemUp_)
+        return true;
+    const Probe result = probeUnderWay().valid() ? probeUnderWay().get() : probeDevice();
     // SDL has no cooperative level to set: sharing the card is the sound server's business.
-    subsystemUp_ = true;
-    return true;
+    subsystemUp_ = result.ok;
+    failureReason_ = result.reason;
+    return subsystemUp_;
 }
 
 void SoundOutput::close() {
     stop();
+    if (probeUnderWay().valid())
+        open(); // a device still being created is taken, so that it can be released
     if (subsystemUp_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystemUp_ = false;
@@ -99,13 +187,18 @@ bool SoundOutput::createBuffer(size_t samples) {
         return false;
     }
     length_ = samples;
+    phase_ = waiting;
+    cursor_ = 0;
     SDL_ClearError();
     stream_ = openPausedStream(&SoundOutput::feed, this);
     if (stream_ == 0) {
-        failureReason_ = sdlReason();
+        failureReason_ = SDL_GetError();
         stop();
         return false;
     }
+    // Running at once, the callback holds the device's first buffer back until startLoop: the
+    // first samples the server gets are the loop's, not a buffer of silence queued in front.
+    SDL_PauseAudioDevice(stream_, 0);
     return true;
 }
 
@@ -116,28 +209,54 @@ std::span<int16_t> SoundOutput::buffer() {
 void SoundOutput::startLoop() {
     if (stream_ == 0)
         return;
-    // The callback runs under the device lock, so the rewind cannot land inside one of its runs.
-    SDL_LockAudioDevice(stream_);
+    if (phase_ == sounding) {
+        // The callback runs under the device lock, so the rewind cannot land inside its run.
+        SDL_LockAudioDevice(stream_);
+        cursor_ = 0;
+        SDL_UnlockAudioDevice(stream_);
+        return;
+    }
     cursor_ = 0;
-    SDL_UnlockAudioDevice(stream_);
-    SDL_PauseAudioDevice(stream_, 0);
+    phase_ = sounding;
+    phase_.notify_all();
+}
+
+void SoundOutput::releaseStream() {
+    if (stream_ == 0)
+        return;
+    phase_ = closing; // a callback still waiting for the start gives silence and returns
+    phase_.notify_all();
+    SDL_CloseAudioDevice(stream_); // waits for the callback's thread to end
+    stream_ = 0;
+    phase_ = waiting;
 }
 
 void SoundOutput::stop() {
-    if (stream_ != 0) {
-        SDL_PauseAudioDevice(stream_, 1);
-        SDL_CloseAudioDevice(stream_); // waits for the callback's thread to end
-        stream_ = 0;
-    }
+    releaseStream();
     samples_.reset();
     length_ = 0;
 }
 
+bool SoundOutput::lost() {
+    if (stream_ == 0 || SDL_GetAudioDeviceStatus(stream_) != SDL_AUDIO_STOPPED)
+        return false;
+    // SDL gives no text for a device that went away, only the state of the stream.
+    const char* backend = SDL_GetCurrentAudioDriver();
+    failureReason_ = "SDL: the output stream of " + std::string(backend ? backend : "SDL") +
+                     " was disconnected.";
+    return true;
+}
+
 // Runs on SDL's audio thread. The block and its length stay fixed while a stream is open (the
-// block is filled before the stream is unpaused, and released only after it is closed), so only
-// the cursor moves between the threads.
+// block is filled before the stream is started, and released only after it is closed), so only
+// the phase and the cursor move between the threads.
 void SoundOutput::feed(void* self, uint8_t* stream, int bytes) {
     auto& out = *static_cast<SoundOutput*>(self);
+    out.phase_.wait(waiting);
+    if (out.phase_ != sounding) {
+        std::memset(stream, 0, static_cast<size_t>(bytes));
+        return;
+    }
     size_t wanted = static_cast<size_t>(bytes) / sizeof(int16_t);
     size_t at = out.cursor_;
     while (wanted > 0) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,6 +14,8 @@ namespace SoundMessage {
 inline constexpr const char* outputFailed =
     "Can't initialize the sound output!\nSound Functions will be disabled.";
 inline constexpr const char* bufferFailed = "Error! Could not create the sound buffer";
+// The output went away while it sounded: the server ended or the card was unplugged.
+inline constexpr const char* outputLost = "The sound output was lost!\nThe sound has stopped.";
 } // namespace SoundMessage
 
 // `message` with `reason` as its last line; just `message` when there is no reason to give.
@@ -31,36 +34,59 @@ class SoundOutput {
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
+    // Starts device creation on a thread of its own, so that the program can build its window
+    // in the meantime; the next open of any SoundOutput takes its result. Optional.
+    static void probeAhead();
+    // Whether a device creation begun by probeAhead is still under way.
+    static bool probing();
+
     // Device creation. False when there is no usable output; nothing is held then.
     bool open();
 
     // Releases the buffer (a sounding one falls silent) and the device.
     void close();
 
-    // Creates the one buffer for `samples` samples, silent, and opens the output stream, paused;
-    // an earlier buffer is released first. False (with nothing held) for 0 samples, or when the
-    // memory or the stream cannot be had.
+    // Creates the one buffer for `samples` samples, silent, and opens the output stream, which
+    // waits for the buffer to be started; an earlier buffer is released first. False (with
+    // nothing held) for 0 samples, or when the memory or the stream cannot be had.
     bool createBuffer(size_t samples);
 
     // The whole buffer, to be filled before it sounds; empty while there is none.
     std::span<int16_t> buffer();
 
-    // Rewinds to sample 0 and plays the buffer in an endless loop.
+    // Rewinds to sample 0 and plays the buffer in an endless loop. The first samples the
+    // stream gives the device are the buffer's first.
     void startLoop();
 
     // Silences at once and releases the buffer and the output stream.
     void stop();
 
-    // Why the last open or createBuffer failed, in SDL's words.
+    // Whether the output stream went away after it was opened (the sound server ended, the
+    // card was unplugged): nothing is heard any more although the buffer is held.
+    bool lost();
+
+    // Why the last open or createBuffer failed, or why the output was lost, in SDL's words.
     const std::string& failureReason() const { return failureReason_; }
 
+    // What a device creation found: a usable output, or SDL's reason why not.
+    struct Probe {
+        bool ok = false;
+        std::string reason;
+    };
+
   private:
+    static Probe probeDevice();
     static void feed(void* self, uint8_t* stream, int bytes); // SDL's audio callback
+    void releaseStream();
+
+    enum Phase : int { waiting, sounding, closing };
 
     bool subsystemUp_ = false;
     std::string failureReason_;
     uint32_t stream_ = 0; // SDL_AudioDeviceID, 0 when none
     std::unique_ptr<int16_t[]> samples_;
     size_t length_ = 0;
-    std::atomic<size_t> cursor_ = 0; // the only state the callback shares with the UI thread
+    // What the callback shares with the UI thread.
+    std::atomic<int> phase_ = waiting;
+    std::atomic<size_t> cursor_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "DecimalDigits.h"
 #include "Oscillator.h"
 
 namespace {
@@ -56,23 +57,6 @@ ParsedArguments misused(std::string_view message) {
     return refused("quavon-render: " + std::string(message) + tryHelp);
 }
 
-// A text of decimal digits only. Values past 2^32 all read as 2^32, which every range refuses, so
-// a long text cannot wrap round into range.
-std::optional<uint64_t> wholeNumber(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    constexpr uint64_t ceiling = uint64_t{1} << 32;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = std::min(value * 10 + static_cast<uint64_t>(c - '0'), ceiling);
-    }
-    return value;
-}
-
 // The gate slider's position 0..800 for a gate of 0 or minus whole decibels with at most one
 // significant decimal ("-12.5", "-12.50", "-80", "0"); none for anything the slider cannot hold.
 std::optional<int> gatePosition(std::string_view text) {
@@ -90,9 +74,9 @@ std::optional<int> gatePosition(std::string_view text) {
             return std::nullopt;
         }
     }
-    const std::optional<uint64_t> decibels = wholeNumber(whole);
+    const std::optional<uint64_t> decibels = parseDecimalDigits(whole);
     const std::optional<uint64_t> tenths =
-        fraction.empty() ? std::optional<uint64_t>{0} : wholeNumber(fraction.substr(0, 1));
+        fraction.empty() ? std::optional<uint64_t>{0} : parseDecimalDigits(fraction.substr(0, 1));
     if (!decibels || !tenths) {
         return std::nullopt;
     }
@@ -126,7 +110,7 @@ ParsedArguments checkedValues(RenderRequest request,
     }
     request.waveType = *waveType;
 
-    const std::optional<uint64_t> hertz = wholeNumber(*values[freq]);
+    const std::optional<uint64_t> hertz = parseDecimalDigits(*values[freq]);
     if (!hertz || *hertz < 1 || *hertz > 5000) {
         return refused("quavon-render: --freq must be a whole number of hertz from 1 to 5000, "
                        "not \"" +
@@ -135,7 +119,7 @@ ParsedArguments checkedValues(RenderRequest request,
     request.frequencyHz = static_cast<float>(*hertz);
 
     if (request.command == RenderRequest::Command::tone) {
-        const std::optional<uint64_t> length = wholeNumber(*values[seconds]);
+        const std::optional<uint64_t> length = parseDecimalDigits(*values[seconds]);
         if (!length) {
             return refused("quavon-render: --seconds must be a whole number of seconds, not \"" +
                            *values[seconds] + "\".");
@@ -154,7 +138,7 @@ ParsedArguments checkedValues(RenderRequest request,
         // The very float the gate slider gives at this position.
         request.gateDb = static_cast<float>(-*position / 10.0);
 
-        const std::optional<uint64_t> wet = wholeNumber(*values[mix]);
+        const std::optional<uint64_t> wet = parseDecimalDigits(*values[mix]);
         if (!wet || *wet > 100) {
             return refused("quavon-render: --mix must be a whole number of percent from 0 to "
                            "100, not \"" +

@@ -20,17 +20,14 @@ inline constexpr int smallIcon = 153;
 inline constexpr int previewLampOn = 159;
 inline constexpr int previewLampOff = 160;
 
-// Pictures.
+// Pictures, which the layouts name by number.
 inline constexpr int sineGlyph = 142;
 inline constexpr int sawtoothGlyph = 144;
 inline constexpr int squareGlyph = 146;
 inline constexpr int aboutPicture = 158;
 
-// Menus.
-inline constexpr int noteMenu = 134;
-
 // Controls of the main dialog.
-inline constexpr int quitButton = 1; // also the About box's OK
+inline constexpr int quitButton = 1;
 inline constexpr int aboutButton = 1000;
 inline constexpr int exportButton = 1001;
 inline constexpr int modulateButton = 1002;
@@ -54,6 +51,9 @@ inline constexpr int lengthSpin = 1019;
 inline constexpr int dryReadout = 1020;
 inline constexpr int inputNameLabel = 1025;
 inline constexpr int inputLengthLabel = 1026;
+
+// Control of the About box: its OK, the same number as the main dialog's Quit.
+inline constexpr int aboutOkButton = 1;
 
 // Control of the progress window.
 inline constexpr int progressBar = 1024;

@@ -7,6 +7,6 @@
 
 AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     const auto controls = buildDialog(*this, loadLayout(Res::aboutLayout));
-    connect(qobject_cast<QPushButton*>(controls.at(Res::quitButton)), &QPushButton::clicked, this,
-            &QDialog::accept);
+    connect(qobject_cast<QPushButton*>(controls.at(Res::aboutOkButton)), &QPushButton::clicked,
+            this, &QDialog::accept);
 }

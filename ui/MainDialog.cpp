@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "DecimalDigits.h"
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -21,18 +22,10 @@ namespace {
 
 // Length box text as an unsigned decimal number, as the toolkit's binding reads it.
 std::optional<uint32_t> parseUnsigned(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const std::optional<uint64_t> value = parseDecimalDigits(text.trimmed().toStdString());
+    if (!value || *value > UINT32_MAX)
         return std::nullopt;
-    uint64_t value = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > UINT32_MAX)
-            return std::nullopt;
-    }
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(*value);
 }
 
 QPixmap iconPixmap(int id) {
@@ -53,10 +46,10 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-32.png").arg(Res::bigIcon)));
     bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-16.png").arg(Res::bigIcon)));
     smallIcon.addPixmap(iconPixmap(Res::smallIcon));
-    lamps_[0] = iconPixmap(Res::playLampOn);
-    lamps_[1] = iconPixmap(Res::playLampOff);
-    lamps_[2] = iconPixmap(Res::previewLampOn);
-    lamps_[3] = iconPixmap(Res::previewLampOff);
+    playLampOn_ = iconPixmap(Res::playLampOn);
+    playLampOff_ = iconPixmap(Res::playLampOff);
+    previewLampOn_ = iconPixmap(Res::previewLampOn);
+    previewLampOff_ = iconPixmap(Res::previewLampOff);
 }
 
 MainDialog::~MainDialog() {
@@ -181,8 +174,8 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    painter.drawPixmap(212, 64, 16, 16, lamps_[playing ? 0 : 1]);
-    painter.drawPixmap(212, 227, 16, 16, lamps_[previewing ? 2 : 3]);
+    painter.drawPixmap(playLampRect, playing ? playLampOn_ : playLampOff_);
+    painter.drawPixmap(previewLampRect, previewing ? previewLampOn_ : previewLampOff_);
     QDialog::paintEvent(event);
 }
 

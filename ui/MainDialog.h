@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 
 class QMenu;
 class QSlider;
+class QTimer;
 
 // The program's one window and the holder of all its run-time state. The object outlives its
 // window: runModal builds the window, runs it and destroys it again, and the settings fields
@@ -105,6 +107,8 @@ class MainDialog : public QDialog {
     void togglePreview();
     void refreshIndicators();
     void updateControlStates();
+    // While a loop sounds: ends it with a message if the sound output went away.
+    void checkSoundOutput();
 
     // Sound files.
     void selectInputFile();
@@ -123,8 +127,17 @@ class MainDialog : public QDialog {
     void connectCommands();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
+    void takeSoundDevice();       // the result of the device creation, told if it failed
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QPixmap lamps_[4]; // loaded once: play on, play off, preview on, preview off
+    QTimer* soundWatch_ = nullptr; // runs while a loop sounds
+    bool soundDeviceTaken_ = false;
+    // Where the lamps are drawn, and their pictures, loaded once.
+    static constexpr QRect playLampRect{212, 64, 16, 16};
+    static constexpr QRect previewLampRect{212, 227, 16, 16};
+    QPixmap playLampOn_;
+    QPixmap playLampOff_;
+    QPixmap previewLampOn_;
+    QPixmap previewLampOff_;
 };

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 
 #include "ControlStates.h"
 #include "MainDialog.h"
@@ -12,15 +13,32 @@
 
 namespace {
 
-const QRect playLamp(212, 64, 16, 16);
-const QRect previewLamp(212, 227, 16, 16);
+// How often a sounding loop looks whether its output is still there: a lost output is told
+// well within a second, at no cost worth naming.
+constexpr int soundWatchMs = 100;
 
 } // namespace
 
 void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
+    if (SoundOutput::probing()) {
+        // The output is still being looked for: the window goes up and is drawn meanwhile, and
+        // the answer is taken as soon as it is there (or at once by Play or Preview).
+        QTimer::singleShot(1, this, [this] {
+            if (!soundDeviceTaken_)
+                openSoundDevice();
+        });
+        return;
+    }
+    takeSoundDevice();
+}
+
+void MainDialog::takeSoundDevice() {
+    soundDeviceTaken_ = true;
     if (!soundDevice.open()) {
+        // Over the window rather than alone in a corner of the screen before it.
+        show();
         reportError(this, QString::fromStdString(
                               withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
         soundEnabled = false;
@@ -33,6 +51,8 @@ void MainDialog::openSoundDevice() {
 void MainDialog::closeSoundDevice() {
     if (!soundEnabled)
         return;
+    if (soundWatch_)
+        soundWatch_->stop();
     soundDevice.close(); // a sounding buffer just falls silent
     bufferCreated = false;
 }
@@ -48,11 +68,32 @@ bool MainDialog::createPlaybackBuffer(size_t samples) {
 
 void MainDialog::startLoopPlayback() {
     soundDevice.startLoop();
+    if (!soundWatch_) {
+        soundWatch_ = new QTimer(this);
+        connect(soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
+    }
+    soundWatch_->start(soundWatchMs);
 }
 
 void MainDialog::stopPlayback() {
+    if (soundWatch_)
+        soundWatch_->stop();
     soundDevice.stop();
     bufferCreated = false;
+}
+
+void MainDialog::checkSoundOutput() {
+    if (!soundDevice.lost())
+        return;
+    const std::string reason = soundDevice.failureReason();
+    // Stopped as Stop would stop it, so the lamps go out and the next press starts afresh.
+    if (playing)
+        endLoop(playing);
+    else if (previewing)
+        endLoop(previewing);
+    else
+        stopPlayback();
+    reportError(this, QString::fromStdString(withReason(SoundMessage::outputLost, reason)));
 }
 
 void MainDialog::endLoop(bool& sounding) {
@@ -66,6 +107,11 @@ void MainDialog::togglePlay() {
     if (playing) {
         endLoop(playing);
         return;
+    }
+    if (!soundDeviceTaken_) {
+        takeSoundDevice(); // pressed before the output was found: wait for it now
+        if (!soundEnabled)
+            return;
     }
     if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
         return;
@@ -81,6 +127,11 @@ void MainDialog::togglePreview() {
     if (previewing) {
         endLoop(previewing);
         return;
+    }
+    if (!soundDeviceTaken_) {
+        takeSoundDevice(); // pressed before the output was found: wait for it now
+        if (!soundEnabled)
+            return;
     }
     if (inputPath == QLatin1String("/none/")) {
         selectInputFile();
@@ -111,8 +162,8 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(playLamp);
-    repaint(previewLamp);
+    repaint(playLampRect);
+    repaint(previewLampRect);
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))

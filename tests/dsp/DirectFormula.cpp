@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 std::vector<int16_t> renderDirect(int32_t waveType, float frequencyHz, size_t count) {
     std::vector<int16_t> out(count);
@@ -63,4 +64,12 @@ std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t see
         }
     }
     return input;
+}
+
+std::string frequencyName(float frequencyHz) {
+    std::ostringstream text;
+    text << frequencyHz << "Hz";
+    std::string name = text.str();
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
 }

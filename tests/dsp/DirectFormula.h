@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 // The frequencies of the sameness checks: the whole range with its ends, periods that divide
@@ -24,3 +25,9 @@ std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float g
 // Input that exercises the gate: stretches of loud samples over the whole 16-bit range, quiet
 // ones below the threshold, zeros, and values right at the threshold and the range ends.
 std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t seed);
+
+// The test name of a table row that carries its own, for INSTANTIATE_TEST_SUITE_P.
+inline constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+
+// A frequency as part of a test name: "440Hz", "0_5Hz".
+std::string frequencyName(float frequencyHz);

@@ -1,18 +1,20 @@
 #include "Modulation.h"
 #include "DirectFormula.h"
-#include "MixKernels.h"
 #include "Oscillator.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
-#include <optional>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,71 +45,105 @@ Samples processOneByOne(ModulationRun& run, const Samples& input) {
     return out;
 }
 
-TEST(DspModulation, GateThreshold) {
-    const std::pair<float, int32_t> cases[] = {
-        {0.0f, 32768},  {-0.1f, 32392}, {-1.0f, 29204}, {-6.0f, 16422},
-        {-20.0f, 3276}, {-40.0f, 327},  {-60.0f, 32},   {-80.0f, 3},
-    };
-    for (const auto& [gateDb, threshold] : cases) {
-        EXPECT_EQ(gateThreshold(gateDb), threshold) << gateDb << " dB";
-    }
+struct ThresholdCase {
+    const char* name;
+    float gateDb;
+    int32_t threshold;
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(DspModulation, ModulateSampleCases) {
-    struct Case {
-        int16_t s;
-        int32_t threshold;
-        int32_t mix;
-        double oscillatorValue;
-        int16_t expected;
-    };
-    const Case cases[] = {
-        {1000, 3, 50, 1.0, 8692},
-        {-1000, 3, 50, -1.0, -8692},
-        {-7, 3, 30, 0.0, -4},
-        {7, 3, 30, 0.0, 4},
-        {7, 3, 30, 0.5, 2461},
-        {-7, 3, 30, -0.5, -2461},
-        {32767, 3, 50, 1.0, 24575},
-        {-32768, 3, 50, -1.0, -24576},
-        // Mix 0: the input unchanged, whatever the oscillator.
-        {32767, 3, 0, 1.0, 32767},
-        {-32768, 3, 0, -1.0, -32768},
-        {-1234, 3, 0, 0.7, -1234},
-        // Mix 100: only the oscillator at half scale; a square gives exactly +-16384.
-        {5, 3, 100, 1.0, 16384},
-        {-32768, 3, 100, -1.0, -16384},
-        {20000, 3, 100, 0.06264, 1026},
-        // The gate at -80 dB (threshold 3) and at 0 dB (threshold 32768).
-        {2, 3, 0, 1.0, 0},
-        {-2, 3, 0, 1.0, 0},
-        {3, 3, 0, 1.0, 3},
-        {-3, 3, 0, 1.0, -3},
-        {32767, 32768, 50, 1.0, 0},
-        {-32768, 32768, 50, 1.0, -8192},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(modulateSample(c.s, c.threshold, c.mix, c.oscillatorValue), c.expected)
-            << "s " << c.s << ", threshold " << c.threshold << ", mix " << c.mix << ", o "
-            << c.oscillatorValue;
-    }
+class DspGateThreshold : public testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(DspGateThreshold, Published) {
+    EXPECT_EQ(gateThreshold(GetParam().gateDb), GetParam().threshold);
 }
 
-TEST(DspModulation, GateBoundariesInARun) {
-    struct Case {
-        float gateDb;
-        Samples input;
-        Samples expected;
-    };
-    const Case cases[] = {
-        {-80.0f, {-4, -3, -2, -1, 0, 1, 2, 3, 4}, {-4, -3, 0, 0, 0, 0, 0, 3, 4}},
-        {0.0f, {-32768, -32767, 32767, 0, 16000}, {-32768, 0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        ModulationRun run(Sine, 440.0f, c.gateDb, 0);
-        EXPECT_EQ(processOneByOne(run, c.input), c.expected) << c.gateDb << " dB";
-    }
+INSTANTIATE_TEST_SUITE_P(, DspGateThreshold,
+                         testing::Values(ThresholdCase{"0dB", 0.0f, 32768},
+                                         ThresholdCase{"Minus0_1dB", -0.1f, 32392},
+                                         ThresholdCase{"Minus1dB", -1.0f, 29204},
+                                         ThresholdCase{"Minus6dB", -6.0f, 16422},
+                                         ThresholdCase{"Minus20dB", -20.0f, 3276},
+                                         ThresholdCase{"Minus40dB", -40.0f, 327},
+                                         ThresholdCase{"Minus60dB", -60.0f, 32},
+                                         ThresholdCase{"Minus80dB", -80.0f, 3}),
+                         rowName);
+
+struct SampleCase {
+    const char* name;
+    int16_t s;
+    int32_t threshold;
+    int32_t mix;
+    double oscillatorValue;
+    int16_t expected;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class DspModulateSample : public testing::TestWithParam<SampleCase> {};
+
+TEST_P(DspModulateSample, Published) {
+    const SampleCase& c = GetParam();
+    EXPECT_EQ(modulateSample(c.s, c.threshold, c.mix, c.oscillatorValue), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DspModulateSample,
+    testing::Values(SampleCase{"HalfMixFullWave", 1000, 3, 50, 1.0, 8692},
+                    SampleCase{"HalfMixFullWaveNegative", -1000, 3, 50, -1.0, -8692},
+                    SampleCase{"DryPartTruncatesTowardZeroNegative", -7, 3, 30, 0.0, -4},
+                    SampleCase{"DryPartTruncatesTowardZero", 7, 3, 30, 0.0, 4},
+                    SampleCase{"SumTruncatesTowardZero", 7, 3, 30, 0.5, 2461},
+                    SampleCase{"SumTruncatesTowardZeroNegative", -7, 3, 30, -0.5, -2461},
+                    SampleCase{"HalfMixTop", 32767, 3, 50, 1.0, 24575},
+                    SampleCase{"HalfMixBottom", -32768, 3, 50, -1.0, -24576},
+                    // Mix 0: the input unchanged, whatever the oscillator.
+                    SampleCase{"DryOnlyTop", 32767, 3, 0, 1.0, 32767},
+                    SampleCase{"DryOnlyBottom", -32768, 3, 0, -1.0, -32768},
+                    SampleCase{"DryOnlyIgnoresTheWave", -1234, 3, 0, 0.7, -1234},
+                    // Mix 100: only the oscillator at half scale; a square gives exactly +-16384.
+                    SampleCase{"WetOnlySquareHigh", 5, 3, 100, 1.0, 16384},
+                    SampleCase{"WetOnlySquareLow", -32768, 3, 100, -1.0, -16384},
+                    SampleCase{"WetOnlyTruncates", 20000, 3, 100, 0.06264, 1026},
+                    // The gate at -80 dB (threshold 3) and at 0 dB (threshold 32768).
+                    SampleCase{"Minus80dBShuts2", 2, 3, 0, 1.0, 0},
+                    SampleCase{"Minus80dBShutsMinus2", -2, 3, 0, 1.0, 0},
+                    SampleCase{"Minus80dBPasses3", 3, 3, 0, 1.0, 3},
+                    SampleCase{"Minus80dBPassesMinus3", -3, 3, 0, 1.0, -3},
+                    SampleCase{"ZeroDbShutsTheTop", 32767, 32768, 50, 1.0, 0},
+                    SampleCase{"ZeroDbPassesTheBottom", -32768, 32768, 50, 1.0, -8192}),
+    rowName);
+
+struct BoundaryCase {
+    const char* name;
+    float gateDb;
+    Samples input;
+    Samples expected;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DspGateBoundaries : public testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(DspGateBoundaries, InARun) {
+    ModulationRun run(Sine, 440.0f, GetParam().gateDb, 0);
+    EXPECT_EQ(processOneByOne(run, GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DspGateBoundaries,
+    testing::Values(
+        BoundaryCase{
+            "Minus80dB", -80.0f, {-4, -3, -2, -1, 0, 1, 2, 3, 4}, {-4, -3, 0, 0, 0, 0, 0, 3, 4}},
+        BoundaryCase{"0dB", 0.0f, {-32768, -32767, 32767, 0, 16000}, {-32768, 0, 0, 0, 0}}),
+    rowName);
 
 TEST(DspModulation, MixExtremes) {
     const Samples input = gateTestInput(gateThreshold(-20.0f), 5000, 11);
@@ -129,14 +165,14 @@ TEST(DspModulation, MixExtremes) {
 
 TEST(DspModulation, RunStartsFreshAtIndexOne) {
     ModulationRun run(Sine, 440.0f, -6.0f, 50);
-    EXPECT_EQ(run.threshold, 16422);
-    EXPECT_EQ(run.mixPercent, 50u);
-    EXPECT_EQ(run.waveType, Sine);
-    EXPECT_EQ(run.frequencyHz, 440.0f);
-    EXPECT_EQ(run.index, 0);
+    EXPECT_EQ(run.threshold(), 16422);
+    EXPECT_EQ(run.mixPercent(), 50u);
+    EXPECT_EQ(run.waveType(), Sine);
+    EXPECT_EQ(run.frequencyHz(), 440.0f);
+    EXPECT_EQ(run.index(), 0);
     EXPECT_EQ(run.processSample(20000),
               modulateSample(20000, 16422, 50, oscillatorSample(Sine, 440, 1)));
-    EXPECT_EQ(run.index, 1);
+    EXPECT_EQ(run.index(), 1);
 
     // Nothing carries over from one run to the next.
     const Samples input = gateTestInput(16422, 700, 5);
@@ -158,7 +194,7 @@ TEST(DspModulation, IndexRunsOnThroughGatedSamples) {
                                 toSample16(oscillatorSample(Sine, 440, 59)),
                                 toSample16(oscillatorSample(Sine, 440, 60))}));
     EXPECT_NE(resumed, (Samples{1026, 2048, 3063}));
-    EXPECT_EQ(run.index, 60);
+    EXPECT_EQ(run.index(), 60);
 
     // The same across a wrap of the period and in block form.
     Samples longer(250, 1);
@@ -166,7 +202,7 @@ TEST(DspModulation, IndexRunsOnThroughGatedSamples) {
     ModulationRun blocks(Sawtooth, 440.0f, -20.0f, 60);
     EXPECT_EQ(processInBlocks(blocks, longer, 3),
               modulateDirect(Sawtooth, 440.0f, -20.0f, 60, longer));
-    EXPECT_EQ(blocks.index, 52);
+    EXPECT_EQ(blocks.index(), 52);
 }
 
 struct RunSetting {
@@ -183,40 +219,51 @@ void expectSameAsDirect(int32_t wave, float f, RunSetting setting, size_t count,
     EXPECT_EQ(processInBlocks(blocks, input, seed), expected);
     ModulationRun samples(wave, f, setting.gateDb, setting.mixPercent);
     EXPECT_EQ(processOneByOne(samples, input), expected);
-    EXPECT_EQ(blocks.index, samples.index);
+    EXPECT_EQ(blocks.index(), samples.index());
 }
 
-TEST(DspModulation, MatchesDirectFormulaForEveryWaveAndFrequency) {
-    // Mix 30 is one whose dry share rounds just short, 50 and 71 are not; gates open, half open
-    // and closed.
+class DspModulationByFrequency : public testing::TestWithParam<float> {};
+
+TEST_P(DspModulationByFrequency, MatchesDirectFormulaForEveryWave) {
+    // Mix 30 and 71 have a dry share that rounds just short of the exact one, so that 1162 and
+    // 222 of the 65536 inputs have a dry part one nearer zero than the exact share gives; 50 is
+    // exact. Gates open, half open and closed.
     const RunSetting settings[] = {{-20.0f, 50}, {-6.0f, 30}, {-80.0f, 71}, {0.0f, 50}};
-    uint32_t seed = 100;
-    for (const float f : spreadOfFrequencies) {
-        // Several periods, and for the short ones several of the engine's table stretches; for
-        // the long ones a whole period and the wrap.
-        const auto period = static_cast<size_t>(periodSamples(f));
-        const size_t count = period <= 5000 ? std::max<size_t>(3 * period, 20000) : period + 3000;
-        for (const int32_t wave : everyWaveType) {
-            for (const RunSetting& setting : settings) {
-                expectSameAsDirect(wave, f, setting, count, ++seed);
-            }
+    const float f = GetParam();
+    const auto position = static_cast<uint32_t>(std::ranges::find(spreadOfFrequencies, f) -
+                                                std::begin(spreadOfFrequencies));
+    uint32_t seed = 100 + position * std::size(everyWaveType) * std::size(settings);
+    // Several periods, and for the short ones several of the engine's table stretches; for the
+    // long ones a whole period and the wrap.
+    const auto period = static_cast<size_t>(periodSamples(f));
+    const size_t count = period <= 5000 ? std::max<size_t>(3 * period, 20000) : period + 3000;
+    for (const int32_t wave : everyWaveType) {
+        for (const RunSetting& setting : settings) {
+            expectSameAsDirect(wave, f, setting, count, ++seed);
         }
     }
 }
 
-TEST(DspModulation, MatchesDirectFormulaForEveryMix) {
+INSTANTIATE_TEST_SUITE_P(Spread, DspModulationByFrequency, testing::ValuesIn(spreadOfFrequencies),
+                         [](const auto& info) { return frequencyName(info.param); });
+
+class DspModulationByMix : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(DspModulationByMix, MatchesDirectFormula) {
     // Some mix values have a dry share that rounds just short, and at some the 100 Hz sawtooth
     // has wet values within a hair of a whole number.
     const float gates[] = {-80.0f, -6.0f, -0.1f, 0.0f};
-    uint32_t seed = 5000;
-    for (uint32_t mix = 0; mix <= 100; ++mix) {
-        for (const float gateDb : gates) {
-            expectSameAsDirect(Sine, 440.0f, {gateDb, mix}, 2500, ++seed);
-            expectSameAsDirect(Sawtooth, 13.0f, {gateDb, mix}, 4000, ++seed);
-            expectSameAsDirect(Sawtooth, 100.0f, {gateDb, mix}, 2500, ++seed);
-        }
+    const uint32_t mix = GetParam();
+    uint32_t seed = 5000 + mix * 3 * std::size(gates);
+    for (const float gateDb : gates) {
+        expectSameAsDirect(Sine, 440.0f, {gateDb, mix}, 2500, ++seed);
+        expectSameAsDirect(Sawtooth, 13.0f, {gateDb, mix}, 4000, ++seed);
+        expectSameAsDirect(Sawtooth, 100.0f, {gateDb, mix}, 2500, ++seed);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, DspModulationByMix, testing::Range(0u, 101u),
+                         [](const auto& info) { return "Mix" + std::to_string(info.param); });
 
 TEST(DspModulation, SettingsOutsideTheControls) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -231,7 +278,7 @@ TEST(DspModulation, SettingsOutsideTheControls) {
             expected.push_back(modulateSample(s, 3, 40, 0.0));
         }
         EXPECT_EQ(processInBlocks(run, input, 1), expected) << f << " Hz";
-        EXPECT_EQ(run.index, 0);
+        EXPECT_EQ(run.index(), 0);
     }
 
     // A period too long to tabulate is worked out sample by sample.
@@ -243,126 +290,8 @@ TEST(DspModulation, SettingsOutsideTheControls) {
         EXPECT_EQ(processInBlocks(run, input, 2), Samples(input.size(), 0)) << gateDb << " dB";
     }
     ModulationRun open(Square, 440.0f, -infinity, 0);
-    EXPECT_EQ(open.threshold, 0);
+    EXPECT_EQ(open.threshold(), 0);
     EXPECT_EQ(processInBlocks(open, input, 3), input);
-
-    // An index set past the period climbs on without wrapping, as the step rule says.
-    ModulationRun past(Sawtooth, 440.0f, -80.0f, 50);
-    past.index = 150;
-    const Samples loud = {1000, -1000, 1000};
-    Samples expected;
-    for (int32_t k = 0; k < 3; ++k) {
-        expected.push_back(
-            modulateSample(loud[k], 3, 50, oscillatorSample(Sawtooth, 440.0f, 151 + k)));
-    }
-    EXPECT_EQ(processInBlocks(past, loud, 4), expected);
-    EXPECT_EQ(past.index, 153);
-}
-
-TEST(DspModulation, IntegerFormRoundsAsTheDoubleRule) {
-    // Wet values in the shapes the tables hold: whole, negative zero, fractions near 0, 0.5 and
-    // 1 but still far enough off, at the ends of the range. Each is checked against every input
-    // whose sum fits.
-    const double wets[] = {0.0,
-                           -0.0,
-                           16384.0,
-                           -16384.0,
-                           8192.0 * 0.3,
-                           -8192.0 * 0.3,
-                           0.5,
-                           -0.5,
-                           1.0 + 0x1p-36,
-                           -1.0 - 0x1p-36,
-                           5.0 - 0x1p-36,
-                           -5.0 + 0x1p-36,
-                           16383.999,
-                           -16383.999,
-                           std::nextafter(0.0, 1.0)};
-    for (const uint32_t mix : {50u, 60u, 1u}) {
-        const std::optional<IntegerMix> integer = IntegerMix::forMix(3, static_cast<int32_t>(mix));
-        ASSERT_TRUE(integer) << mix;
-        const double dryShare = (100.0 - mix) / 100.0;
-        for (const double wet : wets) {
-            int16_t wetFloor = 0;
-            int16_t wetFraction = 0;
-            if (!splitWet(wet, wetFloor, wetFraction)) {
-                continue;
-            }
-            for (int32_t s = -32768; s <= 32767; ++s) {
-                const auto sample = static_cast<int16_t>(s);
-                // Only where floor(wet) + dry fits in 16 bits, as it does for a real wet value.
-                const double sum = std::floor(wet) + static_cast<int32_t>(dryShare * s);
-                if (sum < -32768.0 || sum > 32767.0) {
-                    continue;
-                }
-                ASSERT_EQ(mixSampleInteger(sample, wetFloor, wetFraction, *integer),
-                          mixSampleDouble(sample, wet, 3, dryShare))
-                    << "wet " << wet << ", mix " << mix << ", s " << s;
-            }
-        }
-    }
-
-    // Within 2^-38 of a whole number the double sum can round onto it: 30000 + (1 - 2^-40) is
-    // 30001 in double. Such a value must stay with the double rule.
-    const volatile double nearOne = 1.0 - 0x1p-40;
-    ASSERT_EQ(static_cast<int32_t>(nearOne + 30000.0), 30001);
-    int16_t wetFloor = 0;
-    int16_t wetFraction = 0;
-    EXPECT_FALSE(splitWet(nearOne, wetFloor, wetFraction));
-    EXPECT_FALSE(splitWet(3.0 + 0x1p-40, wetFloor, wetFraction));
-    EXPECT_FALSE(splitWet(-3.0 - 0x1p-40, wetFloor, wetFraction));
-}
-
-TEST(DspModulation, EveryBuildOfTheBlockLoopsGivesTheSameSamples) {
-    // The run takes the widest build the processor has; the others must agree with it and with
-    // the rule sample by sample. Odd lengths and offsets reach the loops' ragged ends.
-    std::mt19937 generator(31);
-    std::uniform_real_distribution<double> oscillator(-1.0, 1.0);
-    const size_t lengths[] = {1, 7, 31, 33, 64, 1000, 4099};
-    for (const MixLoops& loops : availableMixLoops()) {
-        SCOPED_TRACE(loops.name);
-        for (const int32_t mix : {0, 1, 30, 50, 99, 100}) {
-            for (const float gateDb : {-80.0f, -6.0f, 0.0f}) {
-                SCOPED_TRACE(testing::Message() << "mix " << mix << ", gate " << gateDb);
-                const int32_t threshold = gateThreshold(gateDb);
-                const double dryShare = (100.0 - mix) / 100.0;
-                const Samples input = gateTestInput(threshold, 4200, generator());
-                std::vector<double> wet(input.size());
-                for (double& w : wet) {
-                    w = (oscillator(generator) * 16384.0) * (mix / 100.0);
-                }
-                wet[5] = 16384.0 * (mix / 100.0);
-                wet[6] = -16384.0 * (mix / 100.0);
-                for (const size_t length : lengths) {
-                    const size_t offset = length % 3;
-                    Samples expected(length);
-                    Samples out(length);
-                    for (size_t k = 0; k < length; ++k) {
-                        expected[k] = mixSampleDouble(input[offset + k], wet[offset + k], threshold,
-                                                      dryShare);
-                    }
-                    loops.mixDouble(input.data() + offset, wet.data() + offset, out.data(), length,
-                                    threshold, dryShare);
-                    EXPECT_EQ(out, expected) << "double, " << length;
-
-                    const std::optional<IntegerMix> integer = IntegerMix::forMix(threshold, mix);
-                    if (!integer) {
-                        continue;
-                    }
-                    Samples floors(length);
-                    Samples fractions(length);
-                    for (size_t k = 0; k < length; ++k) {
-                        ASSERT_TRUE(splitWet(wet[offset + k], floors[k], fractions[k]));
-                        expected[k] =
-                            mixSampleInteger(input[offset + k], floors[k], fractions[k], *integer);
-                    }
-                    loops.mixInteger(input.data() + offset, floors.data(), fractions.data(),
-                                     out.data(), length, *integer);
-                    EXPECT_EQ(out, expected) << "integer, " << length;
-                }
-            }
-        }
-    }
 }
 
 TEST(DspArithmetic, MultiplyAddIsNotFused) {

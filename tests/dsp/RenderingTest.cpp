@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,17 +29,28 @@ std::vector<int16_t> renderFresh(int32_t waveType, float frequencyHz, size_t cou
 
 using Samples = std::vector<int16_t>;
 
-TEST(DspRendering, StartsAtIndexOne) {
-    const std::pair<int32_t, Samples> cases[] = {
-        {Sine, {1026, 2048, 3063}},
-        {Sawtooth, {-16057, -15730, -15403}},
-        {Square, {16384, 16384, 16384}},
-        {Triangle, {0, 0, 0}},
-    };
-    for (const auto& [wave, expected] : cases) {
-        EXPECT_EQ(renderFresh(wave, 440.0f, 3), expected) << "wave " << wave;
-    }
+struct StartCase {
+    const char* name;
+    int32_t waveType;
+    Samples expected;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class DspRenderingStart : public testing::TestWithParam<StartCase> {};
+
+TEST_P(DspRenderingStart, StartsAtIndexOne) {
+    EXPECT_EQ(renderFresh(GetParam().waveType, 440.0f, 3), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DspRenderingStart,
+                         testing::Values(StartCase{"Sine", Sine, {1026, 2048, 3063}},
+                                         StartCase{"Sawtooth", Sawtooth, {-16057, -15730, -15403}},
+                                         StartCase{"Square", Square, {16384, 16384, 16384}},
+                                         StartCase{"Triangle", Triangle, {0, 0, 0}}),
+                         rowName);
 
 TEST(DspRendering, SquareAt5000HzRepeatsEveryEightSamples) {
     const Samples onePeriod = {16384, 16384, 16384, -16384, -16384, -16384, -16384, 16384};
@@ -46,13 +61,16 @@ TEST(DspRendering, SquareAt5000HzRepeatsEveryEightSamples) {
     EXPECT_EQ(renderFresh(Square, 5000.0f, expected.size()), expected);
 }
 
-TEST(DspRendering, LoopLength) {
-    const std::pair<float, int32_t> cases[] = {
-        {440, 44000}, {13, 44096}, {1, 44100}, {5000, 40000}};
-    for (const auto& [f, length] : cases) {
-        EXPECT_EQ(loopLength(f), length) << f << " Hz";
-    }
+class DspLoopLength : public testing::TestWithParam<std::pair<float, int32_t>> {};
+
+TEST_P(DspLoopLength, WholePeriodsOfAtMostOneSecond) {
+    EXPECT_EQ(loopLength(GetParam().first), GetParam().second);
 }
+
+INSTANTIATE_TEST_SUITE_P(, DspLoopLength,
+                         testing::Values(std::pair{440.0f, 44000}, std::pair{13.0f, 44096},
+                                         std::pair{1.0f, 44100}, std::pair{5000.0f, 40000}),
+                         [](const auto& info) { return frequencyName(info.param.first); });
 
 TEST(DspRendering, PlayLoopWrapsSeamlessly) {
     for (const float f : {1.0f, 13.0f, 261.0f, 440.0f, 441.0f, 4999.0f, 5000.0f}) {
@@ -70,18 +88,22 @@ TEST(DspRendering, PlayLoopWrapsSeamlessly) {
     }
 }
 
-TEST(DspRendering, MatchesDirectFormulaOverEveryIndex) {
-    for (const float f : spreadOfFrequencies) {
-        // Two whole periods and a little more: every index, the wrap, and the start again.
-        const auto count = 2 * static_cast<size_t>(periodSamples(f)) + 3;
-        for (const int32_t wave : everyWaveType) {
-            SCOPED_TRACE(testing::Message() << "wave " << wave << " at " << f << " Hz");
-            OscillatorRendering rendering(wave, f);
-            EXPECT_EQ(render(rendering, count), renderDirect(wave, f, count));
-            EXPECT_EQ(rendering.index(), static_cast<int32_t>(count % periodSamples(f)));
-        }
+class DspRenderingByFrequency : public testing::TestWithParam<float> {};
+
+TEST_P(DspRenderingByFrequency, MatchesDirectFormulaOverEveryIndex) {
+    const float f = GetParam();
+    // Two whole periods and a little more: every index, the wrap, and the start again.
+    const auto count = 2 * static_cast<size_t>(periodSamples(f)) + 3;
+    for (const int32_t wave : everyWaveType) {
+        SCOPED_TRACE(testing::Message() << "wave " << wave);
+        OscillatorRendering rendering(wave, f);
+        EXPECT_EQ(render(rendering, count), renderDirect(wave, f, count));
+        EXPECT_EQ(rendering.index(), static_cast<int32_t>(count % periodSamples(f)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Spread, DspRenderingByFrequency, testing::ValuesIn(spreadOfFrequencies),
+                         [](const auto& info) { return frequencyName(info.param); });
 
 TEST(DspRendering, SplitCallsContinueTheRendering) {
     const size_t sizes[] = {1, 7, 0, 100, 4095, 8192, 9001, 3, 12000, 64};

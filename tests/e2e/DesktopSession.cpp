@@ -133,7 +133,7 @@ void DesktopSession::TearDown() {
         program_->waitForFinished();
     }
     if (program_ && HasFailure())
-        std::fprintf(stderr, "quavon's output:\n%s\n", qPrintable(output(*program_)));
+        std::fprintf(stderr, "quavon's output:\n%s\n", qPrintable(programOutput()));
     program_.reset();
     screen_.reset();
 }
@@ -185,6 +185,7 @@ QProcessEnvironment DesktopSession::environment() const {
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), folder_.filePath("sound.raw"));
     environment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("1"));
+    adjustEnvironment(environment);
     return environment;
 }
 
@@ -198,6 +199,11 @@ QString DesktopSession::start() {
         fail(QStringLiteral("quavon did not start: %1").arg(program_->errorString()));
     mainWindow = waitForWindow(QStringLiteral("Quavon"));
     return mainWindow;
+}
+
+QString DesktopSession::programOutput() {
+    programOutput_ += output(*program_);
+    return programOutput_;
 }
 
 void DesktopSession::waitForExit() {

@@ -109,6 +109,12 @@ class DesktopSession : public testing::Test {
     // The main window while the program runs.
     QString mainWindow;
 
+    // What the program has written to stdout and stderr so far.
+    QString programOutput();
+
+    // A test's own changes to the environment of the program and the tools, made last.
+    virtual void adjustEnvironment(QProcessEnvironment&) const {}
+
   private:
     QString xdotool(const QStringList& arguments);
     QStringList visibleWindows(const QString& titlePattern = QString());
@@ -118,6 +124,7 @@ class DesktopSession : public testing::Test {
     std::unique_ptr<VirtualScreen> screen_;
     std::unique_ptr<QProcess> program_;
     QString artefacts_;
+    QString programOutput_;
 };
 
 // Whether the 16 x 16 lamp icon in `iconFile` (a file of the program's resources) is drawn on

@@ -168,6 +168,20 @@ TEST_P(LoopTest, PlaysTheBlockFromItsFirstSampleAndWrapsSeamlessly) {
     EXPECT_EQ(recorded.sound.size() % deviceFrames, 0u) << "only whole device buffers are played";
 }
 
+TEST_F(SoundOutputTest, TheFirstSamplesFedAreTheLoopsHoweverLongTheFillTakes) {
+    ASSERT_TRUE(sound.open());
+    const std::vector<int16_t> loop = numbered(3000);
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    std::this_thread::sleep_for(50ms); // a preview's modulation, say: the stream waits
+    fill(sound, loop);
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(2 * loop.size()));
+    sound.stop();
+    const Recording recorded = recording();
+    EXPECT_EQ(recorded.leadingSilence, 0u) << "silence was queued before the loop";
+    EXPECT_TRUE(playsLoop(recorded, loop));
+}
+
 // Shorter than a device buffer, around one, not a multiple of one, and the length of a tone.
 INSTANTIATE_TEST_SUITE_P(Lengths, LoopTest,
                          ::testing::Values(1, 2, 100, 1023, 1024, 1025, 3000, 4096, 10007, 44000),
@@ -282,6 +296,61 @@ TEST_F(SoundOutputTest, BufferFailsWhenNoStreamOpensAndTheNextOneWorks) {
 
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     EXPECT_TRUE(nextBufferPlays(numbered(100)));
+}
+
+// ---- A device that goes away ----
+
+TEST_F(SoundOutputTest, AnOutputThatFailsWhileSoundingIsLostAndTheNextBufferPlays) {
+    ASSERT_TRUE(sound.open());
+    EXPECT_FALSE(sound.lost()) << "nothing held, nothing lost";
+    // Every write to the "card" fails, as on a server that has gone.
+    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    ASSERT_TRUE(sound.createBuffer(3000));
+    fill(sound, numbered(3000));
+    sound.startLoop();
+    const auto deadline = Clock::now() + 10s;
+    while (!sound.lost())
+        ASSERT_LT(Clock::now(), deadline) << "the failing output was never noticed";
+    EXPECT_EQ(sound.failureReason(), "SDL: the output stream of disk was disconnected.");
+    sound.stop();
+    EXPECT_FALSE(sound.lost());
+    EXPECT_TRUE(sound.buffer().empty());
+
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    EXPECT_TRUE(nextBufferPlays(numbered(300)));
+}
+
+TEST_F(SoundOutputTest, AHealthyOutputIsNeverLost) {
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(3000));
+    EXPECT_FALSE(sound.lost()) << "waiting for its start";
+    fill(sound, numbered(3000));
+    sound.startLoop();
+    ASSERT_TRUE(waitForSound(3 * 3000));
+    EXPECT_FALSE(sound.lost());
+}
+
+// ---- The device made on a thread of its own ----
+
+TEST_F(SoundOutputTest, AProbeAheadGivesTheSameDevice) {
+    SoundOutput::probeAhead();
+    ASSERT_TRUE(sound.open());
+    EXPECT_TRUE(audioUp());
+    EXPECT_TRUE(nextBufferPlays(numbered(500)));
+}
+
+TEST_F(SoundOutputTest, AProbeAheadThatFailsGivesSDLsReason) {
+    setenv("SDL_AUDIODRIVER", "nonesuch", 1);
+    SoundOutput::probeAhead();
+    EXPECT_FALSE(sound.open());
+    EXPECT_EQ(sound.failureReason(), "Audio target 'nonesuch' not available");
+    EXPECT_FALSE(audioUp());
+}
+
+TEST_F(SoundOutputTest, AProbeAheadNeverTakenIsReleased) {
+    SoundOutput::probeAhead();
+    sound.close();
+    EXPECT_FALSE(audioUp());
 }
 
 // ---- Stopping ----

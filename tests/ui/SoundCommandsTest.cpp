@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <chrono>
 
 #include "DialogFixture.h"
@@ -157,6 +158,32 @@ TEST_F(SoundCommands, AFailedBufferLeavesEverythingAsItWas) {
     EXPECT_EQ(enabledControls().size(), 15u);
     press(playButton); // and the next press works again
     EXPECT_TRUE(dialog.playing);
+    press(playButton);
+}
+
+TEST_F(SoundCommands, AnOutputLostWhilePlayingStopsItWithOneMessage) {
+    open();
+    // Every write to the "card" fails, as when the sound server has gone away.
+    const std::string capture = soundCapturePath();
+    qputenv("SDL_DISKAUDIOFILE", "/dev/full");
+    press(playButton);
+    qputenv("SDL_DISKAUDIOFILE", capture.c_str());
+    ASSERT_TRUE(dialog.playing);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog.playing && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dialog.playing);
+    EXPECT_FALSE(dialog.bufferCreated);
+    EXPECT_FALSE(playLampLit());
+    EXPECT_EQ(boxes.errors, QStringList{"The sound output was lost!\nThe sound has stopped.\n"
+                                        "SDL: the output stream of disk was disconnected."});
+    EXPECT_EQ(enabledControls().size(), 15u);
+    // Told once: nothing more comes while idle.
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.errors.size(), 1);
+    press(playButton); // and with the output back the next press sounds
+    EXPECT_TRUE(dialog.playing);
+    EXPECT_FALSE(recordedSound(3 * 44000).empty());
     press(playButton);
 }
 

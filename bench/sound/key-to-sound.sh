@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Key to the first sample at the sink's monitor, for Play (Return and Alt+P) and Preview
+# (Alt+R), 20 starts each, each paired with the floor: a fresh stream opened and fed by the
+# measuring tool itself. Also key to silence for the stop. Needs a build (./build.sh).
+#   [QUAVON=path/to/quavon] bench/sound/key-to-sound.sh [RUNS]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$here/../../build"
+runs=${1:-20}
+work=$(mktemp -d)
+trap 'kill $quavon_pid $server_pid $screen_pid 2>/dev/null; wait 2>/dev/null; cp "$work"/*.log /tmp/ 2>/dev/null; rm -rf "$work"' EXIT
+source "$here/sound-server.sh"
+start_pulseaudio 44100
+start_screen
+export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
+"$build/render/quavon-render" tone --wave sine --freq 440 --seconds 1 -o "$work/take.wav"
+"${QUAVON:-$build/app/quavon}" >"$work/quavon.log" 2>&1 &
+quavon_pid=$!
+window=$(xdotool search --sync --name '^Quavon$' | head -1)
+xdotool windowfocus --sync "$window"
+tool="$build/bench/sound/quavon_key_to_sound"
+echo "== Play, Return"
+"$tool" "$PULSE_ADDRESS" Return "$runs" "$window" | tail -3
+echo "== Play, Alt+P"
+"$tool" "$PULSE_ADDRESS" alt+p "$runs" "$window" | tail -3
+xdotool key alt+s
+dialog=$(xdotool search --sync --name '^Open$' | head -1)
+xdotool windowfocus --sync "$dialog" type "$work/take.wav"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$window"
+echo "== Preview, Alt+R"
+"$tool" "$PULSE_ADDRESS" alt+r "$runs" "$window" | tail -3

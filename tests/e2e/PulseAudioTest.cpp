@@ -1,0 +1,242 @@
+// Play and Preview through a real sound server: a PulseAudio server of the test's own with a
+// null sink, whose monitor gives back every sample played into it. The program runs as on a
+// desktop, with no SDL driver named, so SDL chooses its backend itself.
+
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "DesktopSession.h"
+#include "Modulation.h"
+#include "Oscillator.h"
+#include "Rendering.h"
+#include "SoundFixtures.h"
+#include "SoundServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const QPoint playLamp(212, 64);
+const QPoint previewLamp(212, 227);
+const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
+const QString previewLampOff = QStringLiteral(QUAVON_ICON_DIR "/160.png");
+
+std::vector<int16_t> toneLoop(int32_t waveType, float frequencyHz) {
+    std::vector<int16_t> loop(static_cast<size_t>(loopLength(frequencyHz)));
+    OscillatorRendering(waveType, frequencyHz).render(loop);
+    return loop;
+}
+
+// `count` samples of `loop` played round and round, from its first sample that is not 0: a
+// recording of the monitor is aligned at its first sound the same way.
+std::vector<int16_t> heardFromFirstSound(const std::vector<int16_t>& loop, size_t count) {
+    const auto first = std::find_if(loop.begin(), loop.end(), [](int16_t s) { return s != 0; });
+    EXPECT_NE(first, loop.end()) << "a silent loop cannot be aligned";
+    const size_t start = first == loop.end() ? 0 : size_t(first - loop.begin());
+    std::vector<int16_t> heard(count);
+    for (size_t i = 0; i < count; ++i)
+        heard[i] = loop[(start + i) % loop.size()];
+    return heard;
+}
+
+// A short recording that the gate opens and closes on, beginning in silence: the preview's
+// loop then starts with zeros, as real takes do.
+std::vector<int16_t> takeWithPauses(size_t frames) {
+    std::vector<int16_t> samples = varietyOfSamples(frames);
+    std::fill_n(samples.begin(), 300, int16_t(0));
+    return samples;
+}
+
+class SoundServerSession : public DesktopSession {
+  protected:
+    void SetUp() override {
+        server = std::make_unique<SoundServer>();
+        DesktopSession::SetUp();
+    }
+
+    void TearDown() override {
+        DesktopSession::TearDown();
+        recording.reset();
+        server.reset();
+    }
+
+    void adjustEnvironment(QProcessEnvironment& environment) const override {
+        if (server)
+            server->addTo(environment);
+    }
+
+    // Waits until the server holds exactly `count` playback streams; on a server of the
+    // test's own, every one is the program's.
+    void waitForStreams(qsizetype count) {
+        const auto deadline = Clock::now() + 10s;
+        qsizetype held = 0;
+        while ((held = server->sinkInputs().size()) != count) {
+            ASSERT_LT(Clock::now(), deadline)
+                << held << " streams are open where " << count << " should be";
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    void startRecording() { recording = std::make_unique<MonitorRecording>(*server); }
+
+    // Plays `loop` a little more than once round, through the monitor.
+    void expectHeard(const std::vector<int16_t>& loop) {
+        const size_t count = loop.size() + loop.size() / 4;
+        EXPECT_TRUE(sameSamples(recording->waitForSound(count), heardFromFirstSound(loop, count)));
+    }
+
+    std::unique_ptr<SoundServer> server;
+    std::unique_ptr<MonitorRecording> recording;
+};
+
+struct Tone {
+    const char* name;
+    int32_t waveType;
+    int frequencyHz;
+};
+
+void PrintTo(const Tone& tone, std::ostream* out) {
+    *out << tone.name;
+}
+
+class E2eServerPlay : public SoundServerSession, public testing::WithParamInterface<Tone> {};
+
+TEST_P(E2eServerPlay, SoundsTheExactLoopAndHoldsAStreamOnlyWhileSounding) {
+    const Tone& tone = GetParam();
+    writeProfile({{"Zeb Info/zebWaveType", QString::number(tone.waveType)},
+                  {"Zeb Info/zebFreq", QString::number(tone.frequencyHz)}});
+    start();
+    startRecording();
+    waitForStreams(0); // idle: the trial of the output at start-up is over
+    focus(mainWindow);
+    keys({"alt+p"});
+    expectHeard(toneLoop(tone.waveType, float(tone.frequencyHz)));
+    waitForStreams(1);
+    focus(mainWindow);
+    keys({"alt+p"});
+    waitForStreams(0);
+    quit();
+    waitForStreams(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, E2eServerPlay,
+                         testing::Values(Tone{"Sine440", Sine, 440},
+                                         Tone{"Square5000", Square, 5000},
+                                         Tone{"Sawtooth13", Sawtooth, 13}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using E2eServerPreview = SoundServerSession;
+
+TEST_F(E2eServerPreview, SoundsTheModulatedInputInALoopUntilTheWindowCloses) {
+    writeProfile({{"Zeb Info/zebWaveType", "2"},
+                  {"Zeb Info/zebFreq", "700"},
+                  {"Zeb Info/zebModGate", "30"},
+                  {"Zeb Info/zebModMix", "60"}});
+    const std::string input = path("take.wav");
+    const std::vector<int16_t> take = takeWithPauses(15000);
+    writeWav(input, take);
+    std::vector<int16_t> loop(take.size());
+    ModulationRun(Square, 700.0f, -30.0f, 60).process(take, loop);
+    ASSERT_EQ(loop[0], 0);
+
+    start();
+    startRecording();
+    waitForStreams(0);
+    focus(mainWindow);
+    keys({"alt+r"});
+    answerFileDialog(QStringLiteral("Open"), input);
+    // Three times round, to see it wrap more than once.
+    const size_t count = 3 * loop.size();
+    EXPECT_TRUE(sameSamples(recording->waitForSound(count), heardFromFirstSound(loop, count)));
+    waitForStreams(1);
+    quit(); // while it sounds
+    waitForStreams(0);
+}
+
+enum class Sounding { Play, Preview };
+
+void PrintTo(Sounding sounding, std::ostream* out) {
+    *out << (sounding == Sounding::Play ? "Play" : "Preview");
+}
+
+class E2eServerLost : public SoundServerSession, public testing::WithParamInterface<Sounding> {};
+
+TEST_P(E2eServerLost, AServerThatEndsStopsTheSoundWithOneMessageAndPlayWorksWhenItIsBack) {
+    const std::string input = path("take.wav");
+    writeWav(input, takeWithPauses(15000));
+    start();
+    const QRect window = geometry(mainWindow);
+    startRecording();
+    focus(mainWindow);
+    if (GetParam() == Sounding::Play) {
+        keys({"alt+p"});
+    } else {
+        keys({"alt+r"});
+        answerFileDialog(QStringLiteral("Open"), input);
+    }
+    recording->waitForSound(4410);
+    recording.reset();
+    server->kill();
+
+    const QString message = waitForWindow(QStringLiteral("Too bad..."));
+    waitForWindowCount(2); // the main window and the one message
+    screenshot(QStringLiteral("output-lost"));
+    focus(message);
+    keys({"Return"});
+    waitUntilGone(message);
+    waitForWindowCount(1);
+    const QImage screen = screenshot(QStringLiteral("after-the-message"));
+    EXPECT_TRUE(showsLamp(screen, window.topLeft() + playLamp, playLampOff));
+    EXPECT_TRUE(showsLamp(screen, window.topLeft() + previewLamp, previewLampOff));
+
+    server->start();
+    startRecording();
+    focus(mainWindow);
+    keys({"alt+p"});
+    expectHeard(toneLoop(Sine, 440.0f));
+    waitForStreams(1);
+    quit();
+    waitForStreams(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, E2eServerLost, testing::Values(Sounding::Play, Sounding::Preview),
+                         [](const auto& info) {
+                             return std::string(info.param == Sounding::Play ? "Play" : "Preview");
+                         });
+
+// No server answers and the machine has no sound card: the program runs without sound.
+class E2eNoSoundServer : public SoundServerSession {
+  protected:
+    void SetUp() override {
+        SoundServerSession::SetUp();
+        server->kill();
+    }
+};
+
+TEST_F(E2eNoSoundServer, SaysSoOnceOverTheWindowAndNothingElseOnStderr) {
+    start();
+    const QString message = waitForWindow(QStringLiteral("Too bad..."));
+    waitForWindowCount(2);
+    const QRect main = geometry(mainWindow);
+    const QRect box = geometry(message);
+    screenshot(QStringLiteral("no-sound"));
+    // Over the middle of the main window, not alone in a corner of the screen. (Qt centres it
+    // allowing for a frame that a screen without a window manager does not draw.)
+    EXPECT_LE(std::abs(box.center().x() - main.center().x()), main.width() / 6)
+        << "box at " << box.x() << ", main window at " << main.x();
+    EXPECT_LE(std::abs(box.center().y() - main.center().y()), main.height() / 6)
+        << "box at " << box.y() << ", main window at " << main.y();
+    focus(message);
+    keys({"Return"});
+    waitUntilGone(message);
+    quit();
+    EXPECT_FALSE(programOutput().contains(QStringLiteral("ALSA lib")))
+        << programOutput().toStdString();
+    EXPECT_EQ(programOutput(), QString());
+}
+
+} // namespace
