@@ -104,9 +104,9 @@ void InputFile::read(std::span<int16_t> out) {
 
 std::string FileError::text() const {
     std::string whole = message != nullptr ? message : "";
-    const bool fileError = message == FileMessage::openFailed ||
-                           message == FileMessage::writeFailed ||
-                           message == FileMessage::saveFailed;
+    // By their text: the same literal need not have one address in every part of a program.
+    const bool fileError = whole == FileMessage::openFailed || whole == FileMessage::writeFailed ||
+                           whole == FileMessage::saveFailed;
     if (fileError && !reason.empty()) {
         const std::string name = std::filesystem::path(file).filename().string();
         whole += "\n" + (name.empty() ? reason : name + ": " + reason);

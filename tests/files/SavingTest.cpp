@@ -201,7 +201,7 @@ TEST_P(Replacing, AHardLinkedFileSurvivesAFailureWhole) {
             return cannotSetUp;
         }
         std::signal(SIGXFSZ, SIG_IGN);
-        return exportTo(out).message == FileMessage::writeFailed ? 0 : 1;
+        return std::strcmp(exportTo(out).message, FileMessage::writeFailed) == 0 ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(out), oldBytes);
