@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <filesystem>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DialogFixture.h"
 #include "Modulation.h"
@@ -130,6 +132,32 @@ TEST_F(FileCommands, ExportAndModulateStopTheToneAndLeaveItOff) {
         EXPECT_TRUE(dialog.control(previewButton)->isEnabled());
     }
     EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+// Export... and Modulate... over a file the user made private keep it private, and its group.
+TEST_F(FileCommands, AReplacedFileKeepsItsModeAndGroup) {
+    const std::string in = testPath("in.wav");
+    writeWav(in, recording(3000));
+    open();
+    select(in);
+    for (const int command : {exportButton, modulateButton}) {
+        SCOPED_TRACE(command);
+        const std::string out = testPath("private.wav");
+        writeBytes(out, std::vector<uint8_t>(100, 1));
+        fs::permissions(out, fs::perms(0640));
+        // A group of the user's own (root may give any).
+        const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+        ASSERT_EQ(::chown(out.c_str(), static_cast<uid_t>(-1), group), 0);
+        dialog.saveLengthSeconds = 1;
+        boxes.files.push_back(QString::fromStdString(out));
+        press(command);
+        EXPECT_TRUE(boxes.errors.isEmpty());
+        struct stat status {};
+        ASSERT_EQ(::stat(out.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(status.st_gid, group);
+        EXPECT_GT(status.st_size, 100);
+    }
 }
 
 TEST_F(FileCommands, ExportReportsAFileItCannotWrite) {
