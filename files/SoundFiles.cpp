@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -104,9 +105,10 @@ void InputFile::read(std::span<int16_t> out) {
 
 std::string FileError::text() const {
     std::string whole = message != nullptr ? message : "";
-    // By their text: the same literal need not have one address in every part of a program.
-    const bool fileError = whole == FileMessage::openFailed || whole == FileMessage::writeFailed ||
-                           whole == FileMessage::saveFailed;
+    // By text: a sanitizer build keeps a copy of each literal per translation unit.
+    const std::string_view text = whole;
+    const bool fileError = text == FileMessage::openFailed || text == FileMessage::writeFailed ||
+                           text == FileMessage::saveFailed;
     if (fileError && !reason.empty()) {
         const std::string name = std::filesystem::path(file).filename().string();
         whole += "\n" + (name.empty() ? reason : name + ": " + reason);

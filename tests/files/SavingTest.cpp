@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -201,7 +202,8 @@ TEST_P(Replacing, AHardLinkedFileSurvivesAFailureWhole) {
             return cannotSetUp;
         }
         std::signal(SIGXFSZ, SIG_IGN);
-        return std::strcmp(exportTo(out).message, FileMessage::writeFailed) == 0 ? 0 : 1;
+        const FileError error = exportTo(out);
+        return error && std::string_view(error.message) == FileMessage::writeFailed ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(out), oldBytes);
