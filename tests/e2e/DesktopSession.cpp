@@ -245,7 +245,7 @@ QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
     }
 }
 
-QString DesktopSession::waitForWindow(const QString& title) {
+QString DesktopSession::waitForWindow(const QString& title, const QString& other) {
     // xdotool matches titles as case-blind regular expressions, so each candidate's title is
     // compared exactly as well (a menu is titled "quavon", the main window "Quavon").
     QString pattern = QStringLiteral("^");
@@ -260,6 +260,8 @@ QString DesktopSession::waitForWindow(const QString& title) {
     const auto deadline = Clock::now() + windowTimeout;
     for (;;) {
         for (const QString& window : visibleWindows(pattern)) {
+            if (window == other)
+                continue;
             // A window that has gone again by now has no name to give.
             const ToolResult name =
                 runTool(QStringLiteral("xdotool"), {"getwindowname", window}, environment());

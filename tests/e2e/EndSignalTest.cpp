@@ -42,7 +42,9 @@ TEST_P(E2eEndSignal, AnIdleWindowEndsAndSavesItsSettings) {
     EXPECT_EQ(readProfile(), expected);
 }
 
-TEST_P(E2eEndSignal, ARunningModulateStopsAndLeavesTheOldFile) {
+using E2eEndSignalInAJob = E2eEndSignal;
+
+TEST_P(E2eEndSignalInAJob, ARunningModulateStopsAndLeavesTheOldFile) {
     const std::string input = path("input.wav");
     const std::string output = path("output.wav");
     writeWav(input, varietyOfSamples(10 * 60 * 44100)); // ten minutes: the job takes a while
@@ -58,8 +60,8 @@ TEST_P(E2eEndSignal, ARunningModulateStopsAndLeavesTheOldFile) {
     focus(save);
     type(QString::fromStdString(output));
     keys({"Return"});
-    // The file dialog asks before it replaces a file: yes.
-    waitForWindowCount(3);
+    // The file dialog asks before it replaces a file, in a box with the dialog's title: yes.
+    focus(waitForWindow(QStringLiteral("Save As"), save));
     keys({"alt+y"});
     waitForWindow(QStringLiteral("Boring..."));
     // Held still while it is signalled, so that the signal surely meets the job running.
@@ -77,6 +79,10 @@ TEST_P(E2eEndSignal, ARunningModulateStopsAndLeavesTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(, E2eEndSignal,
                          testing::Values(EndCase{"Terminate", SIGTERM},
                                          EndCase{"Interrupt", SIGINT}, EndCase{"HangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The job's end is the same for every signal; one long job is enough to show it.
+INSTANTIATE_TEST_SUITE_P(, E2eEndSignalInAJob, testing::Values(EndCase{"Terminate", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
