@@ -9,12 +9,13 @@ cd "$(dirname "$0")"
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland libgl-dev
     libsdl2-dev libsndfile1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xdotool
+    xvfb xdotool x11-utils openbox
     pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
+    weston dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream
     sox
     clang libclang-rt-14-dev

@@ -35,3 +35,20 @@ std::span<const ControlChange> controlChanges(bool soundEnabled, bool playing, b
         return whilePreviewing;
     return whenIdle;
 }
+
+int focusBeforeChanges(int focusedId, std::span<const ControlChange> changes, bool playing,
+                       bool previewing) {
+    const auto disables = [&](int id) {
+        for (const ControlChange& change : changes)
+            if (change.controlId == id && !change.enable)
+                return true;
+        return false;
+    };
+    if (!disables(focusedId))
+        return 0;
+    for (const auto& [sounding, id] :
+         {std::pair{playing, playButton}, std::pair{previewing, previewButton}})
+        if (sounding && !disables(id))
+            return id;
+    return sineRadio;
+}

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -176,7 +179,7 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
     }
     if (kind == "picture") {
         auto* label = new QLabel(parent);
-        label->setPixmap(QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
+        label->setPixmap(loadPicture(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
         return label;
     }
     if (kind == "frame") {
@@ -256,7 +259,7 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
         control->setFont(dialog.font());
         QRect place = dialogUnitsToPixels(spec.units);
         if (spec.kind == "picture" && spec.units.width() == 0)
-            place.setSize(static_cast<QLabel*>(control)->pixmap().size());
+            place.setSize(static_cast<QLabel*>(control)->pixmap().deviceIndependentSize().toSize());
         if (spec.kind == "updown" && spec.has("buddy-right") && previous) {
             // The arrows take the right end of their buddy, which gives up that width.
             QRect buddy = previous->geometry();
@@ -300,6 +303,11 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     for (size_t i = 1; i < tabStops.size(); ++i)
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
     return controls;
+}
+
+QPixmap loadPicture(const QString& resource) {
+    const QIcon picture(resource); // finds the @2x file for the application's pixel ratio
+    return picture.pixmap(QImageReader(resource).size(), qGuiApp->devicePixelRatio());
 }
 
 QString loadString(int id) {

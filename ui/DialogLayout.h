@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,11 @@ QSize dialogUnitsToPixels(const QSize& units);
 // in tab order. Returns the controls by id; a radio group (from a "group" radio up to the next
 // "group" control) is exclusive, and group boxes and frames stay behind the other controls.
 std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout);
+
+// A picture or icon file of the resources as the screen needs it: on a screen scaled to 150 %
+// and more Qt takes the @2x file beside it, so it is drawn sharp rather than blown up. Its
+// size in device-independent pixels is the 1x file's.
+QPixmap loadPicture(const QString& resource);
 
 // String resource `id` from the built-in string table; empty when there is none.
 QString loadString(int id);

@@ -3,16 +3,21 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
+#include "Accessibility.h"
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
@@ -29,7 +34,7 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
 }
 
 QPixmap iconPixmap(int id) {
-    return QPixmap(QStringLiteral(":/icons/%1.png").arg(id));
+    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id));
 }
 
 // The length box is checked when the user moves on to another control, not when another window
@@ -43,9 +48,10 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
 
 MainDialog::MainDialog() : QDialog(nullptr) {
     inputPath = QStringLiteral("/none/");
-    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-32.png").arg(Res::bigIcon)));
-    bigIcon.addPixmap(QPixmap(QStringLiteral(":/icons/%1-16.png").arg(Res::bigIcon)));
-    smallIcon.addPixmap(iconPixmap(Res::smallIcon));
+    // Every size a window manager or task bar may ask for.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
+    smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
     playLampOn_ = iconPixmap(Res::playLampOn);
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
@@ -80,10 +86,18 @@ QWidget* MainDialog::control(int id) const {
     return found == controls_.end() ? nullptr : found->second;
 }
 
+int MainDialog::controlId(const QWidget* widget) const {
+    for (const auto& [id, candidate] : controls_)
+        if (candidate == widget)
+            return id;
+    return 0;
+}
+
 void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     createSystemMenu();
     connectCommands();
+    addNoteMenuKeys();
     control(Res::lengthBox)->installEventFilter(this);
     winId(); // the native window exists from here, so its exposures can be watched
     windowHandle()->installEventFilter(this);
@@ -141,12 +155,15 @@ bool MainDialog::exchangeData(Direction direction) {
 }
 
 void MainDialog::initDialog() {
+    describeControls(*this);
     exchangeData(toControls);
     addAboutItem();
 
     QIcon windowIcon;
-    windowIcon.addPixmap(bigIcon.pixmap(32, 32));
     windowIcon.addPixmap(smallIcon.pixmap(16, 16));
+    for (const QSize& size : bigIcon.availableSizes())
+        if (size.width() > 16)
+            windowIcon.addPixmap(bigIcon.pixmap(size));
     setWindowIcon(windowIcon);
 
     configureParameterControls();
@@ -185,6 +202,11 @@ void MainDialog::onQuit() {
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Qt's mnemonic animates a press for 100 ms before it clicks; an ambiguous one only moves the
+    // focus, as Qt does.
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous())
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            return clickAtOnce(button);
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         onPaint();
     if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut &&
@@ -194,16 +216,17 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
-    // A request from the keyboard carries no point of its own.
     const QPoint point =
-        event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
+        event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPoint() : event->globalPos();
     showNoteMenu(childAt(event->pos()), point);
 }
 
 void MainDialog::connectCommands() {
     for (const auto& [id, widget] : controls_) {
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             connect(button, &QAbstractButton::clicked, this, [this, id = id] { onCommand(id); });
+            button->installEventFilter(this);
+        }
     }
     for (QSlider* slider : {qobject_cast<QSlider*>(control(Res::frequencySlider)),
                             qobject_cast<QSlider*>(control(Res::gateSlider)),
@@ -217,7 +240,26 @@ void MainDialog::connectCommands() {
     }
 }
 
+bool MainDialog::clickAtOnce(QAbstractButton* button) {
+    QElapsedTimer command;
+    command.start();
+    const QPointer<QAbstractButton> guard(button);
+    button->click();
+    // The press is shown afterwards, as long as Qt's own, when the command came back at once;
+    // after a dialog it would only puzzle.
+    if (guard && button->isEnabled() && command.elapsed() < 100) {
+        button->setDown(true);
+        QTimer::singleShot(100, button, [button] { button->setDown(false); });
+    }
+    return true;
+}
+
 bool MainDialog::onCommand(int id) {
+    // A mnemonic or Enter leaves the focus in the length box, where a click would have taken it
+    // away and had the box checked: the check is made here instead, before any command can read
+    // the length. A refused length drops the command; its message was the answer.
+    if (focusWidget() == control(Res::lengthBox) && !checkLength())
+        return true;
     applyNoteCommand(id);
     switch (id) {
     case Res::quitButton:

@@ -12,6 +12,7 @@
 #include "SoundOutput.h"
 #include "UpDownControl.h"
 
+class QAbstractButton;
 class QMenu;
 class QSlider;
 class QTimer;
@@ -39,6 +40,8 @@ class MainDialog : public QDialog {
 
     // The control with this number while the window exists, else nullptr.
     QWidget* control(int id) const;
+    // The number of this control, or 0 for anything that is not one of the window's controls.
+    int controlId(const QWidget* widget) const;
 
     // The one binding table between the controls and the fields. False when the length box holds
     // text that is not a whole number (the toolkit's message has then been shown).
@@ -87,11 +90,15 @@ class MainDialog : public QDialog {
     void readFrequencySlider();
     void readLevelSliders();
     void onWaveRadio();
-    void checkLength();
+    // True when the length was taken without a message.
+    bool checkLength();
 
     // Note picker.
     void showNoteMenu(QWidget* window, QPoint point);
     void applyNoteCommand(int command);
+    // Where a note menu asked for from the keyboard (Menu key, Shift+F10) opens: at the thumb of
+    // the frequency slider when it has the focus, else at (-1, -1), outside every control.
+    QPoint keyboardMenuPoint() const;
 
     // About box.
     void addAboutItem();
@@ -115,6 +122,10 @@ class MainDialog : public QDialog {
     void exportOscillator();
     void modulateToFile();
 
+    // Where the lamps are drawn.
+    static constexpr QRect playLampRect{212, 64, 16, 16};
+    static constexpr QRect previewLampRect{212, 227, 16, 16};
+
     // The system menu while the window exists.
     QMenu* systemMenu() const { return systemMenu_; }
 
@@ -125,6 +136,8 @@ class MainDialog : public QDialog {
 
   private:
     void connectCommands();
+    bool clickAtOnce(QAbstractButton* button);
+    void addNoteMenuKeys();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
     void takeSoundDevice();       // the result of the device creation, told if it failed
@@ -133,9 +146,7 @@ class MainDialog : public QDialog {
     QMenu* systemMenu_ = nullptr;
     QTimer* soundWatch_ = nullptr; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
-    // Where the lamps are drawn, and their pictures, loaded once.
-    static constexpr QRect playLampRect{212, 64, 16, 16};
-    static constexpr QRect previewLampRect{212, 227, 16, 16};
+    // The lamps' pictures, loaded once.
     QPixmap playLampOn_;
     QPixmap playLampOff_;
     QPixmap previewLampOn_;

@@ -19,21 +19,52 @@ void showWholeNumberBox(QWidget* owner) {
 
 QString showFileDialog(QWidget* owner, const FileRequest& request) {
     QFileDialog dialog(owner);
-    dialog.setNameFilters({request.filterLabel, QStringLiteral("All Files (*.*)")});
-    dialog.setDefaultSuffix(QStringLiteral("wav"));
-    if (request.mode == FileRequest::Open) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile); // an existing file is replaced after asking
-    }
+    prepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
+
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
+    static NameOnlyIconProvider icons; // the dialogs only borrow it
+    dialog.setIconProvider(&icons);
+    dialog.setNameFilters({request.filterLabel, QStringLiteral("All files (*)")});
+    if (request.mode == FileRequest::Open) {
+        // No default extension: Qt would add it to every name typed or picked without a dot, so
+        // that a recording named take1 could never be opened.
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setDefaultSuffix(QStringLiteral("wav"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile); // an existing file is replaced after asking
+    }
+}
+
+QMimeType NameOnlyIconProvider::typeByName(const QFileInfo& info) const {
+    const QList<QMimeType> byName = types_.mimeTypesForFileName(info.fileName());
+    return byName.isEmpty() ? types_.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                            : byName.constFirst();
+}
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+    if (info.isRoot())
+        return icon(Drive);
+    if (info.isDir())
+        return icon(Folder);
+    const QIcon typed = QIcon::fromTheme(typeByName(info).iconName());
+    return typed.isNull() ? icon(File) : typed;
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+    // Only for a plain file does Qt's provider look at the contents.
+    if (!info.isFile())
+        return QAbstractFileIconProvider::type(info);
+    const QMimeType type = typeByName(info);
+    return type.comment().isEmpty() ? type.name() : type.comment();
+}
 
 ModalBoxes realModalBoxes() {
     return {showErrorBox, showWholeNumberBox, showFileDialog};

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // The boxes a person answers: the program's error box, the toolkit's whole-number message and
@@ -28,3 +32,24 @@ ModalBoxes realModalBoxes();
 
 // The one message box of every failure: caption "Too bad...", the stop icon and one OK button.
 void reportError(QWidget* owner, const QString& text);
+
+// Sets up a file dialog for a request: its filters (the request's own, then one that lists every
+// file, with or without a dot in its name), the mode, the default extension "wav" when saving,
+// and icons and types that go by the names alone.
+void prepareFileDialog(QFileDialog& dialog, const FileRequest& request);
+
+// Icons and type names for the file dialogs, by the name alone. Qt's own provider guesses a
+// type from a file's first bytes when the name does not tell it, and a file whose contents
+// cannot be read yet (/proc/kmsg, a file another program holds a lease on) then stops the whole
+// window until it can.
+class NameOnlyIconProvider : public QFileIconProvider {
+  public:
+    using QFileIconProvider::icon; // by kind: the style's own pictures
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+
+  private:
+    QMimeType typeByName(const QFileInfo& info) const;
+
+    QMimeDatabase types_;
+};

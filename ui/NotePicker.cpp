@@ -1,5 +1,8 @@
 #include <QMenu>
+#include <QShortcut>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "MainDialog.h"
 #include "NoteTable.h"
@@ -20,6 +23,48 @@ void MainDialog::showNoteMenu(QWidget*, QPoint point) {
         connect(item, &QAction::triggered, this, [this, id = note.commandId] { onCommand(id); });
     }
     menu.exec(point);
+}
+
+namespace {
+
+// The middle of a slider's thumb, in the slider's own pixels.
+QPoint thumbCentre(const QSlider& slider) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.subControls = QStyle::SC_None;
+    option.orientation = slider.orientation();
+    option.maximum = slider.maximum();
+    option.minimum = slider.minimum();
+    option.tickPosition = slider.tickPosition();
+    option.tickInterval = slider.tickInterval();
+    option.upsideDown = slider.orientation() == Qt::Horizontal
+                            ? slider.invertedAppearance() != (option.direction == Qt::RightToLeft)
+                            : !slider.invertedAppearance();
+    option.direction = Qt::LeftToRight; // upsideDown has taken the direction in
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    return slider.style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+        .center();
+}
+
+} // namespace
+
+QPoint MainDialog::keyboardMenuPoint() const {
+    // A request from the keyboard carries no point of its own; it is meant for the control with
+    // the focus, so on the frequency slider the menu opens at the thumb, as a click there would.
+    if (frequencySlider && frequencySlider->hasFocus())
+        return frequencySlider->mapToGlobal(thumbCentre(*frequencySlider));
+    return QPoint(-1, -1);
+}
+
+void MainDialog::addNoteMenuKeys() {
+    // The Menu key reaches contextMenuEvent through the platform; Shift+F10 does not.
+    connect(new QShortcut(QKeySequence(Qt::ShiftModifier | Qt::Key_F10), this),
+            &QShortcut::activated, this,
+            [this] { showNoteMenu(focusWidget(), keyboardMenuPoint()); });
 }
 
 void MainDialog::applyNoteCommand(int command) {

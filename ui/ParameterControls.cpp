@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Accessibility.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -55,6 +56,7 @@ void MainDialog::configureParameterControls() {
 void MainDialog::readFrequencySlider() {
     frequencyHz = static_cast<float>(std::trunc(frequencySlider->value() / 100.0));
     setReadout(*this, Res::frequencyReadout, QString::asprintf("%.2f Hz", double(frequencyHz)));
+    announceReading(frequencySlider);
 }
 
 void MainDialog::readLevelSliders() {
@@ -63,6 +65,8 @@ void MainDialog::readLevelSliders() {
     mixPercent = static_cast<uint32_t>(100 - mixSlider->value());
     setReadout(*this, Res::wetReadout, QString::asprintf("%d %%", int(mixPercent)));
     setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
+    announceReading(gateSlider);
+    announceReading(mixSlider);
 }
 
 void MainDialog::onWaveRadio() {
@@ -70,11 +74,13 @@ void MainDialog::onWaveRadio() {
     exchangeData(toControls);
 }
 
-void MainDialog::checkLength() {
-    exchangeData(fromControls);
+bool MainDialog::checkLength() {
+    bool taken = exchangeData(fromControls);
     if (saveLengthSeconds == 0 || saveLengthSeconds > 60) {
         reportError(this, QString::fromUtf8(FileMessage::lengthRefused));
         saveLengthSeconds = 3;
+        taken = false;
     }
     exchangeData(toControls);
+    return taken;
 }

@@ -2,7 +2,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "Accessibility.h"
 #include "ControlStates.h"
+#include "ElidedName.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -164,15 +166,23 @@ void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
     repaint(playLampRect);
     repaint(previewLampRect);
+    announceLamps(*this);
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
         ->setText(QString::asprintf("%.2f secs", double(inputSeconds)));
-    qobject_cast<QLabel*>(control(Res::inputNameLabel))->setText(inputName);
+    // A long name is shortened in the middle to fit its label; the tooltip has the whole path.
+    auto* nameLabel = qobject_cast<QLabel*>(control(Res::inputNameLabel));
+    nameLabel->setText(elidedFileName(inputName, nameLabel->fontMetrics(), nameLabel->width()));
+    nameLabel->setToolTip(inputPath);
 }
 
 void MainDialog::updateControlStates() {
-    for (const ControlChange& change : controlChanges(soundEnabled, playing, previewing))
+    const std::span<const ControlChange> changes =
+        controlChanges(soundEnabled, playing, previewing);
+    if (const int id = focusBeforeChanges(controlId(focusWidget()), changes, playing, previewing))
+        control(id)->setFocus(Qt::OtherFocusReason);
+    for (const ControlChange& change : changes)
         control(change.controlId)->setEnabled(change.enable);
     if (soundEnabled && !playing && !previewing)
         exchangeData(toControls);

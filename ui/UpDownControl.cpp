@@ -6,10 +6,16 @@
 
 void UpDownControl::attach(QWidget* arrows, QLineEdit* buddy) {
     buddy_ = buddy;
-    QObject::connect(arrows->findChild<QToolButton*>("up"), &QToolButton::clicked, buddy,
-                     [this] { step(+1); });
-    QObject::connect(arrows->findChild<QToolButton*>("down"), &QToolButton::clicked, buddy,
-                     [this] { step(-1); });
+    // A click on the arrows gives the focus to the box, so that the spun value is checked and
+    // taken when the focus moves on, as a typed one is.
+    QObject::connect(arrows->findChild<QToolButton*>("up"), &QToolButton::clicked, buddy, [this] {
+        buddy_->setFocus(Qt::MouseFocusReason);
+        step(+1);
+    });
+    QObject::connect(arrows->findChild<QToolButton*>("down"), &QToolButton::clicked, buddy, [this] {
+        buddy_->setFocus(Qt::MouseFocusReason);
+        step(-1);
+    });
 }
 
 void UpDownControl::setRange(int low, int high) {

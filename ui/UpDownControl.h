@@ -5,7 +5,8 @@ class QWidget;
 
 // The up and down arrows beside a box. They step a position within a range, without wrapping,
 // and write it into the box as a decimal number; a number typed into the box is where the next
-// step starts from. Any text may be typed: the arrows never judge the box.
+// step starts from. Any text may be typed: the arrows never judge the box. A click on the arrows
+// gives the box the focus.
 class UpDownControl {
   public:
     // Connects the arrows of a layout's up-down control to its buddy box.

@@ -101,6 +101,64 @@ VirtualScreen::~VirtualScreen() {
     }
 }
 
+namespace {
+
+// Debian's openbox settings, less the key binding of Alt+Space when that is not wanted.
+QString openboxSettings(bool altSpaceBound) {
+    QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+    if (!stock.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("openbox's settings /etc/xdg/openbox/rc.xml cannot be read (Debian "
+                            "package openbox; build.sh installs it)"));
+    QString settings = QString::fromUtf8(stock.readAll());
+    if (!altSpaceBound) {
+        const qsizetype begin = settings.indexOf(QStringLiteral("<keybind key=\"A-space\">"));
+        const qsizetype end = settings.indexOf(QStringLiteral("</keybind>"), begin);
+        if (begin < 0 || end < 0)
+            fail(QStringLiteral("openbox's settings bind no Alt+Space to take out"));
+        settings.remove(begin, end + qsizetype(sizeof("</keybind>") - 1) - begin);
+    }
+    return settings;
+}
+
+} // namespace
+
+WindowManager::WindowManager(const QString& display, const QString& folder, bool altSpaceBound) {
+    const QString openbox = requireTool(QStringLiteral("openbox"), QStringLiteral("openbox"));
+    QDir(folder).mkpath(QStringLiteral("openbox"));
+    const QString settingsFile = folder + QStringLiteral("/openbox/rc.xml");
+    QFile settings(settingsFile);
+    if (!settings.open(QIODevice::WriteOnly) ||
+        settings.write(openboxSettings(altSpaceBound).toUtf8()) < 0)
+        fail(QStringLiteral("cannot write %1").arg(settingsFile));
+    settings.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(name), folder + QStringLiteral("/openbox"));
+    openbox_.setProcessEnvironment(environment);
+    openbox_.setProcessChannelMode(QProcess::MergedChannels);
+    // Openbox runs the start-up command once it manages the screen.
+    const QString ready = folder + QStringLiteral("/openbox/ready");
+    openbox_.start(openbox, {"--sm-disable", "--config-file", settingsFile, "--startup",
+                             QStringLiteral("touch '%1'").arg(ready)});
+    if (!openbox_.waitForStarted(toolTimeoutMs))
+        fail(QStringLiteral("openbox did not start: %1").arg(openbox_.errorString()));
+    const auto deadline = Clock::now() + windowTimeout;
+    while (!QFile::exists(ready)) {
+        if (openbox_.state() != QProcess::Running || Clock::now() > deadline)
+            fail(QStringLiteral("openbox did not take the screen: %1").arg(output(openbox_)));
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+WindowManager::~WindowManager() {
+    openbox_.terminate();
+    if (!openbox_.waitForFinished(5000)) {
+        openbox_.kill();
+        openbox_.waitForFinished();
+    }
+}
+
 QPoint middleOf(int x, int y, int w, int h) {
     return QPoint((2 * x + w) * 3 / 4, (2 * y + h) * 13 / 16);
 }
@@ -124,9 +182,18 @@ void DesktopSession::SetUp() {
     QDir(artefacts_).removeRecursively(); // only this run's pictures
     QDir().mkpath(artefacts_);
     screen_ = std::make_unique<VirtualScreen>();
+    windowManager_ = std::make_unique<WindowManager>(screen_->display(), folder_.path(),
+                                                     windowManagerTakesAltSpace);
 }
 
 void DesktopSession::TearDown() {
+    if (HasFailure() && screen_) {
+        try {
+            screenshot(QStringLiteral("at-the-failure"));
+        } catch (const std::exception&) {
+            // a held program draws nothing new, and the picture is only a help
+        }
+    }
     if (program_ && program_->state() != QProcess::NotRunning) {
         resumeProgram();
         program_->kill();
@@ -135,6 +202,7 @@ void DesktopSession::TearDown() {
     if (program_ && HasFailure())
         std::fprintf(stderr, "quavon's output:\n%s\n", qPrintable(programOutput()));
     program_.reset();
+    windowManager_.reset();
     screen_.reset();
 }
 
@@ -181,6 +249,11 @@ QProcessEnvironment DesktopSession::environment() const {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath("config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.filePath("runtime"));
+    // No session bus, neither the desktop's nor one started on demand: libdbus (which SDL asks at
+    // start-up) would fork to launch one, and in a sanitizer build the forked child can hang on
+    // the allocator's lock, taking the program's start with it.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + folder_.filePath("no-session-bus"));
     // The sound goes into a file, written faster than it would play.
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), folder_.filePath("sound.raw"));
@@ -189,10 +262,10 @@ QProcessEnvironment DesktopSession::environment() const {
     return environment;
 }
 
-QString DesktopSession::start() {
+QString DesktopSession::start(const QString& workingDirectory) {
     program_ = std::make_unique<QProcess>();
     program_->setProcessEnvironment(environment());
-    program_->setWorkingDirectory(folder_.path());
+    program_->setWorkingDirectory(workingDirectory.isEmpty() ? folder_.path() : workingDirectory);
     program_->setProcessChannelMode(QProcess::MergedChannels);
     program_->start(QStringLiteral(QUAVON_BINARY), {});
     if (!program_->waitForStarted(toolTimeoutMs))
@@ -214,8 +287,13 @@ void DesktopSession::waitForExit() {
     mainWindow.clear();
 }
 
+bool DesktopSession::stillRunning(int graceMs) {
+    return program_ && !program_->waitForFinished(graceMs) &&
+           program_->state() == QProcess::Running;
+}
+
 void DesktopSession::quit() {
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+q"});
     waitForExit();
 }
@@ -238,9 +316,11 @@ QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
             return result.out.split(u'\n', Qt::SkipEmptyParts);
         if (result.exitCode == 1 && result.out.isEmpty() && result.err.isEmpty())
             return {}; // found nothing
-        // A window that went away while xdotool walked the tree stops it with BadWindow; the
-        // next look no longer meets that window.
-        if (!result.err.contains(QStringLiteral("BadWindow")) || attempt == 20)
+        // A window that went away while xdotool walked the tree stops it with BadWindow (or
+        // BadDrawable); the next look no longer meets that window.
+        if ((!result.err.contains(QStringLiteral("BadWindow")) &&
+             !result.err.contains(QStringLiteral("BadDrawable"))) ||
+            attempt == 20)
             fail(QStringLiteral("xdotool %1 failed: %2").arg(arguments.join(u' '), result.err));
     }
 }
@@ -285,8 +365,8 @@ void DesktopSession::waitUntilGone(const QString& window) {
     }
 }
 
-void DesktopSession::waitForWindowCount(int count) {
-    const auto deadline = Clock::now() + windowTimeout;
+void DesktopSession::waitForWindowCount(int count, int withinMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(withinMs);
     qsizetype shown = 0;
     while ((shown = visibleWindows().size()) != count) {
         if (Clock::now() > deadline)
@@ -295,8 +375,21 @@ void DesktopSession::waitForWindowCount(int count) {
     }
 }
 
-void DesktopSession::focus(const QString& window) {
-    xdotool({"windowfocus", "--sync", window});
+void DesktopSession::waitForFocus(const QString& window) {
+    const auto deadline = Clock::now() + windowTimeout;
+    for (;;) {
+        // Between two windows the focus may rest on none, which xdotool reports as a failure.
+        const ToolResult result =
+            runTool(QStringLiteral("xdotool"), {"getwindowfocus"}, environment());
+        if (result.exitCode == 0 && result.out.trimmed() == window)
+            return;
+        if (program_->state() != QProcess::Running)
+            fail(QStringLiteral("quavon ended while the focus was awaited for %1").arg(window));
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("window %1 never got the focus (it is on %2)")
+                     .arg(window, result.out.trimmed()));
+        std::this_thread::sleep_for(pollInterval);
+    }
 }
 
 void DesktopSession::keys(const QStringList& keys) {
@@ -308,18 +401,31 @@ void DesktopSession::type(const QString& text) {
 }
 
 void DesktopSession::click(const QString& window, QPoint at, int button) {
-    xdotool({"mousemove", "--window", window, "--sync", QString::number(at.x()),
-             QString::number(at.y()), "click", QString::number(button)});
+    // No --sync: it waits for the pointer to move, forever when it is there already. The X server
+    // takes the move and the click in order all the same.
+    xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()),
+             "click", QString::number(button)});
+}
+
+void DesktopSession::movePointer(const QString& window, QPoint at) {
+    xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
 }
 
 QRect DesktopSession::geometry(const QString& window) {
+    // xwininfo, as xdotool counts a window manager's frame twice into the position of a window
+    // it has framed.
+    requireTool(QStringLiteral("xwininfo"), QStringLiteral("x11-utils"));
+    const ToolResult result = runTool(QStringLiteral("xwininfo"), {"-id", window}, environment());
+    if (result.exitCode != 0)
+        fail(QStringLiteral("xwininfo -id %1 failed: %2").arg(window, result.err));
     std::map<QString, int> values;
-    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split(u'\n')) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            values[line.left(equals)] = line.mid(equals + 1).toInt();
+    for (const QString& line : result.out.split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0)
+            values[line.left(colon).trimmed()] = line.mid(colon + 1).trimmed().toInt();
     }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    return QRect(values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+                 values["Height"]);
 }
 
 QImage DesktopSession::screenshot(const QString& name) {
@@ -354,7 +460,7 @@ QImage DesktopSession::waitForScreen(const QString& name,
 
 void DesktopSession::answerFileDialog(const QString& title, const std::string& filePath) {
     const QString dialog = waitForWindow(title);
-    focus(dialog); // the file name field has the dialog's focus
+    waitForFocus(dialog); // the file name field has the dialog's focus
     type(QString::fromStdString(filePath));
     keys({"Return"});
     waitUntilGone(dialog);

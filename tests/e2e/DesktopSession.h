@@ -44,10 +44,26 @@ using Profile = std::map<QString, QString>;
 // The profile that a first run writes at its end.
 Profile defaultProfile();
 
-// Drives the real quavon binary on a VirtualScreen as a person would, with keys and clicks
-// through xdotool. Each test has its own screen, folder (configuration, fixtures, outputs and
-// SDL's disk audio recording) and program instance. Failures of the harness itself (a tool
-// missing, a window that never shows) throw, which fails the test with the message.
+// Openbox on a VirtualScreen, with Debian's own settings, as on a desktop: it frames the windows,
+// gives the focus to a new window and back to the owner when a dialog closes, and takes Alt+Space
+// for its window menu. Stopped when destroyed.
+class WindowManager {
+  public:
+    // `altSpaceBound` false: the settings of a user who took Alt+Space out of openbox's key
+    // bindings, so that the key reaches the program.
+    WindowManager(const QString& display, const QString& folder, bool altSpaceBound);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    QProcess openbox_;
+};
+
+// Drives the real quavon binary on a VirtualScreen under a WindowManager as a person would, with
+// keys and clicks through xdotool. Each test has its own screen, folder (configuration, fixtures,
+// outputs and SDL's disk audio recording) and program instance. Failures of the harness itself (a
+// tool missing, a window that never shows) throw, which fails the test with the message.
 class DesktopSession : public testing::Test {
   protected:
     void SetUp() override;
@@ -62,7 +78,8 @@ class DesktopSession : public testing::Test {
     Profile readProfile() const;
 
     // Starts the program and waits until its main window is on the screen; returns that window.
-    QString start();
+    // It runs in this test's folder unless given another one, where its file dialogs open.
+    QString start(const QString& workingDirectory = QString());
     // Waits until the program has ended by itself and checks that it ended normally.
     void waitForExit();
     // Quit through its mnemonic, then waitForExit.
@@ -73,15 +90,20 @@ class DesktopSession : public testing::Test {
     QString waitForWindow(const QString& title, const QString& other = QString());
     // Waits until this window is no longer on the screen.
     void waitUntilGone(const QString& window);
-    // Waits until the program shows exactly `count` windows (menus count as windows).
-    void waitForWindowCount(int count);
+    // Waits until the program shows exactly `count` windows (menus count as windows), for at
+    // most `withinMs` milliseconds.
+    void waitForWindowCount(int count, int withinMs = 15000);
 
-    // Gives the keyboard focus to a window. Without a window manager nothing else does so when
-    // a dialog closes, and shortcuts work only in the window that has the focus.
-    void focus(const QString& window);
+    // Waits until the window manager has given this window the keyboard focus, as it does for a
+    // new window and for the owner of a dialog that closed.
+    void waitForFocus(const QString& window);
+    // Whether the program still runs after a grace of `graceMs` milliseconds, time enough for
+    // one that was told to end.
+    bool stillRunning(int graceMs = 0);
     void keys(const QStringList& keys);
     void type(const QString& text);
     void click(const QString& window, QPoint at, int button = 1);
+    void movePointer(const QString& window, QPoint at);
 
     // Where a window is on the screen.
     QRect geometry(const QString& window);
@@ -110,19 +132,27 @@ class DesktopSession : public testing::Test {
     // The main window while the program runs.
     QString mainWindow;
 
+    // Set before SetUp: whether openbox keeps its Alt+Space binding (Debian's default).
+    bool windowManagerTakesAltSpace = true;
+
     // What the program has written to stdout and stderr so far.
     QString programOutput();
 
     // A test's own changes to the environment of the program and the tools, made last.
     virtual void adjustEnvironment(QProcessEnvironment&) const {}
 
+    // The environment the program and the tools run in.
+    QProcessEnvironment environment() const;
+    // The program's process id while it runs.
+    qint64 programId() const { return program_->processId(); }
+
   private:
     QString xdotool(const QStringList& arguments);
     QStringList visibleWindows(const QString& titlePattern = QString());
-    QProcessEnvironment environment() const;
 
     QTemporaryDir folder_;
     std::unique_ptr<VirtualScreen> screen_;
+    std::unique_ptr<WindowManager> windowManager_;
     std::unique_ptr<QProcess> program_;
     QString artefacts_;
     QString programOutput_;

@@ -112,11 +112,11 @@ TEST_P(E2eServerPlay, SoundsTheExactLoopAndHoldsAStreamOnlyWhileSounding) {
     start();
     startRecording();
     waitForStreams(0); // idle: the trial of the output at start-up is over
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+p"});
     expectHeard(toneLoop(tone.waveType, float(tone.frequencyHz)));
     waitForStreams(1);
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+p"});
     waitForStreams(0);
     quit();
@@ -146,7 +146,7 @@ TEST_F(E2eServerPreview, SoundsTheModulatedInputInALoopUntilTheWindowCloses) {
     start();
     startRecording();
     waitForStreams(0);
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+r"});
     answerFileDialog(QStringLiteral("Open"), input);
     // Three times round, to see it wrap more than once.
@@ -171,7 +171,7 @@ TEST_P(E2eServerLost, AServerThatEndsStopsTheSoundWithOneMessageAndPlayWorksWhen
     start();
     const QRect window = geometry(mainWindow);
     startRecording();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     if (GetParam() == Sounding::Play) {
         keys({"alt+p"});
     } else {
@@ -185,7 +185,7 @@ TEST_P(E2eServerLost, AServerThatEndsStopsTheSoundWithOneMessageAndPlayWorksWhen
     const QString message = waitForWindow(QStringLiteral("Too bad..."));
     waitForWindowCount(2); // the main window and the one message
     screenshot(QStringLiteral("output-lost"));
-    focus(message);
+    waitForFocus(message);
     keys({"Return"});
     waitUntilGone(message);
     waitForWindowCount(1);
@@ -195,7 +195,7 @@ TEST_P(E2eServerLost, AServerThatEndsStopsTheSoundWithOneMessageAndPlayWorksWhen
 
     server->start();
     startRecording();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+p"});
     expectHeard(toneLoop(Sine, 440.0f));
     waitForStreams(1);
@@ -230,7 +230,7 @@ TEST_F(E2eNoSoundServer, SaysSoOnceOverTheWindowAndNothingElseOnStderr) {
         << "box at " << box.x() << ", main window at " << main.x();
     EXPECT_LE(std::abs(box.center().y() - main.center().y()), main.height() / 6)
         << "box at " << box.y() << ", main window at " << main.y();
-    focus(message);
+    waitForFocus(message);
     keys({"Return"});
     waitUntilGone(message);
     quit();

@@ -51,7 +51,7 @@ TEST_F(E2ePlay, SoundsTheLoopUntilPressedAgain) {
     start();
     const QPoint lamp = geometry(mainWindow).topLeft() + playLamp;
     const std::string recording = path("sound.raw");
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+p"});
     waitForScreen(QStringLiteral("playing"),
                   [&](const QImage& screen) { return showsLamp(screen, lamp, playLampOn); });
@@ -100,7 +100,7 @@ TEST_P(E2eExport, WritesTheOscillatorThroughTheFileDialog) {
     const ExportCase& c = GetParam();
     writeProfile(c.profile);
     start();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+e"});
     answerFileDialog(QStringLiteral("Save As"), path(c.typedName));
     const std::string written = path(c.writtenName);
@@ -209,12 +209,12 @@ TEST_P(E2eModulate, WritesTheModulatedInputThroughTheFileDialogs) {
     writeWav(input, inputSamples);
 
     start();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     if (c.selectFirst) {
         keys({"alt+s"});
         answerFileDialog(QStringLiteral("Open"), input);
         screenshot(QStringLiteral("input-chosen"));
-        focus(mainWindow);
+        waitForFocus(mainWindow);
         keys({"alt+m"});
     } else {
         keys({"alt+m"});
@@ -222,7 +222,7 @@ TEST_P(E2eModulate, WritesTheModulatedInputThroughTheFileDialogs) {
     }
     if (c.catchProgress) {
         const QString dialog = waitForWindow(QStringLiteral("Save As"));
-        focus(dialog);
+        waitForFocus(dialog);
         type(QString::fromStdString(output));
         keys({"Return"});
         const QString progress = waitForWindow(QStringLiteral("Boring..."));

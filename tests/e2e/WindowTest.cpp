@@ -34,7 +34,7 @@ TEST_P(E2eFirstRun, OpensWithTheDefaultsAndSavesThemOnTheWayOut) {
     EXPECT_TRUE(showsLamp(screen, window.topLeft() + playLamp, playLampOff));
     EXPECT_TRUE(showsLamp(screen, window.topLeft() + previewLamp, previewLampOff));
 
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({GetParam().key});
     waitForExit();
     EXPECT_EQ(readProfile(), defaultProfile());
@@ -48,7 +48,7 @@ using E2eSettingsProfile = DesktopSession;
 
 TEST_F(E2eSettingsProfile, KeepsWhatTheKeyboardChangedForTheNextRun) {
     start();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     // The focus starts on Sine; Tab then runs through the frequency, gate and mix sliders,
     // Quit, About, Play and the length box.
     keys({"Down", "Down",                   // Square
@@ -101,13 +101,17 @@ void PrintTo(const AboutWay& w, std::ostream* out) {
     *out << w.name;
 }
 
-class E2eAboutBox : public DesktopSession, public testing::WithParamInterface<AboutWay> {};
+// Openbox takes Alt+Space for its own window menu, so the program's system menu is reached with
+// it only by a user who took that binding out of openbox's settings, as this fixture does.
+class E2eAboutBox : public DesktopSession, public testing::WithParamInterface<AboutWay> {
+  protected:
+    E2eAboutBox() { windowManagerTakesAltSpace = !GetParam().fromSystemMenu; }
+};
 
 TEST_P(E2eAboutBox, OpensAndClosesLeavingTheSettingsAsTheyWere) {
     start();
     if (GetParam().fromSystemMenu) {
-        // Alt+Space reaches the program itself, as no window manager takes it.
-        focus(mainWindow);
+        waitForFocus(mainWindow);
         keys({"alt+space"});
         waitForWindowCount(2);
         screenshot(QStringLiteral("system-menu"));
@@ -117,7 +121,7 @@ TEST_P(E2eAboutBox, OpensAndClosesLeavingTheSettingsAsTheyWere) {
     }
     const QString about = waitForWindow(QStringLiteral("Here's zeb 411..."));
     screenshot(QStringLiteral("about-box"));
-    focus(about);
+    waitForFocus(about);
     keys({GetParam().closeKey});
     waitUntilGone(about);
     quit();

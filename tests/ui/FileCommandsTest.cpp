@@ -62,7 +62,7 @@ TEST_F(FileCommands, SelectAcceptsAValidRecordingAndShowsItsNameAndLength) {
     EXPECT_EQ(dialog.inputPath, QString::fromStdString(path));
     EXPECT_EQ(dialog.inputName, "ten seconds.wav");
     EXPECT_EQ(dialog.inputSeconds, 10.0f);
-    EXPECT_EQ(label(inputNameLabel), "ten seconds.wav");
+    EXPECT_EQ(label(inputNameLabel), "te…ds.wav"); // shortened to fit, the extension kept
     EXPECT_EQ(label(inputLengthLabel), "10.00 secs");
 }
 

@@ -56,7 +56,7 @@ TEST_F(MainWindow, ControlsSitAtTheirPlacesInPixels) {
         {Res::sineRadio, {35, 21, 42, 16}},       {Res::frequencySlider, {17, 91, 180, 36}},
         {Res::gateSlider, {21, 164, 41, 93}},     {Res::playButton, {231, 60, 54, 23}},
         {Res::previewButton, {230, 224, 54, 23}}, {Res::inputNameLabel, {215, 153, 63, 13}},
-        {Res::lengthBox, {210, 86, 32, 20}},      {Res::lengthSpin, {242, 86, 9, 20}},
+        {Res::lengthBox, {210, 86, 41, 20}},      {Res::lengthSpin, {251, 86, 9, 20}},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.id);

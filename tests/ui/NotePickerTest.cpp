@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <set>
 
@@ -148,5 +150,111 @@ TEST_F(NotePicker, OtherCommandsPassUnchanged) {
     EXPECT_FALSE(dialog.onCommand(32910)); // "A" of "1"
     EXPECT_EQ(dialog.frequencyHz, 110.0f);
 }
+
+// The note menu asked for from the keyboard: the Menu key (which the platform turns into a
+// keyboard context-menu request to the focused control) or Shift+F10.
+struct KeyRequest {
+    const char* name;
+    bool menuKey; // else Shift+F10
+};
+
+void PrintTo(const KeyRequest& k, std::ostream* out) {
+    *out << k.name;
+}
+
+class KeyboardNotePicker : public NotePicker, public testing::WithParamInterface<KeyRequest> {
+  protected:
+    // Asks for the menu from the keyboard while `focused` has the focus; `pick` runs on the menu
+    // that came up, and its position is kept in menuAt. Reports whether a menu came up.
+    bool request(QWidget* focused, const std::function<void(QMenu*)>& pick = {}) {
+        focused->setFocus();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = true;
+                menuAt = menu->pos();
+                if (pick)
+                    pick(menu);
+                if (menu->isVisible())
+                    menu->close();
+            }
+        });
+        if (GetParam().menuKey) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    focused->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(focused, &event);
+        } else {
+            QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
+    // The middle of the frequency slider's thumb on the screen.
+    QPoint thumb() {
+        QSlider* slider = control<QSlider>(Res::frequencySlider);
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        option.tickPosition = slider->tickPosition();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                             QStyle::SC_SliderHandle, slider);
+        return slider->mapToGlobal(handle.center());
+    }
+
+    QPoint menuAt;
+};
+
+// The keys a person presses in an open menu, one at a time, each once its menu is up.
+void press(QMenu* menu, std::initializer_list<Qt::Key> keys) {
+    for (Qt::Key key : keys) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : menu, key);
+        const auto submenuUp = [&] { return QApplication::activePopupWidget() != popup; };
+        if (key == Qt::Key_Right) {
+            ASSERT_TRUE(QTest::qWaitFor(submenuUp));
+        }
+    }
+}
+
+TEST_P(KeyboardNotePicker, OpensAtTheThumbOfTheFocusedSliderAndPicksWithArrowsAndEnter) {
+    open();
+    QSlider* slider = control<QSlider>(Res::frequencySlider);
+    slider->setValue(100000); // 1000 Hz: the thumb well away from the slider's middle
+    const QPoint thumbBefore = thumb();
+    const bool shown = request(slider, [](QMenu* menu) {
+        // Octaves 6, 5, 4, 3; into 3; "C#": 276.68 Hz on the slider.
+        press(menu, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right,
+                     Qt::Key_Down, Qt::Key_Return});
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(menuAt, thumbBefore); // its top-left corner, as at a right-click there
+    EXPECT_NE(thumbBefore, slider->mapToGlobal(slider->rect().center()));
+    EXPECT_EQ(slider->value(), 27668);
+    EXPECT_EQ(dialog.frequencyHz, 276.0f);
+    EXPECT_EQ(control<QLabel>(Res::frequencyReadout)->text(), "276.00 Hz");
+}
+
+TEST_P(KeyboardNotePicker, OffersNoMenuForAnotherControlOrWhileTheToneSounds) {
+    open();
+    EXPECT_FALSE(request(dialog.control(Res::gateSlider)));
+    EXPECT_FALSE(request(dialog.control(Res::sineRadio)));
+
+    QSlider* slider = control<QSlider>(Res::frequencySlider);
+    slider->setFocus();
+    control<QPushButton>(Res::playButton)->click();
+    ASSERT_TRUE(dialog.playing);
+    // The slider is disabled now and has lost the focus; a request finds it refused either way.
+    EXPECT_FALSE(request(slider));
+    EXPECT_EQ(dialog.frequencyHz, 440.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeyboardNotePicker,
+                         testing::Values(KeyRequest{"MenuKey", true},
+                                         KeyRequest{"ShiftF10", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

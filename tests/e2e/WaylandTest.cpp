@@ -1,0 +1,345 @@
+// Quavon as a native Wayland client of weston. Weston's headless back end has no input devices
+// and Debian's weston has no protocol through which a test could make some (no test plugin, no
+// virtual keyboard), so the keys are typed through weston's X11 back end on a virtual X screen:
+// weston reads its keyboard from X there, and xdotool types into it. The program itself talks
+// Wayland only. A real AT-SPI client tells when its windows are up.
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "AccessibleTree.h"
+#include "DesktopSession.h"
+#include "Oscillator.h"
+#include "Rendering.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+enum class Backend { headless, onXScreen };
+
+class E2eWayland : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        QDir(folder_.path()).mkpath(QStringLiteral("config"));
+        QDir(folder_.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment busEnvironment;
+        busEnvironment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        bus_ = std::make_unique<SessionBus>(busEnvironment);
+    }
+    void TearDown() override {
+        if (program_ && HasFailure())
+            std::fprintf(stderr, "quavon's output:\n%s\n", program_->readAll().constData());
+        if (program_)
+            stop(*program_);
+        stop(weston_);
+        if (HasFailure())
+            std::fprintf(stderr, "weston's output:\n%s\n", weston_.readAll().constData());
+        screen_.reset();
+        bus_.reset();
+    }
+
+    QString runtime() const { return folder_.filePath(QStringLiteral("runtime")); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment;
+        // Only what the program needs, and the sanitizers' settings of a sanitizer build.
+        for (const char* name :
+             {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (qEnvironmentVariableIsSet(name))
+                environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath("config"));
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("quavon-test"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), folder_.filePath("sound.raw"));
+        environment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("1"));
+        if (screen_)
+            environment.insert(QStringLiteral("DISPLAY"), screen_->display()); // for weston
+        return environment;
+    }
+
+    // Starts weston and waits for its socket. --debug lets weston-screenshooter take pictures.
+    void startWeston(Backend backend) {
+        // Without animations a window is drawn as it is at once, not faded in over the background.
+        QFile config(folder_.filePath(QStringLiteral("weston.ini")));
+        if (!config.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write weston.ini"));
+        config.write("[core]\nidle-time=0\n[shell]\nanimation=none\nclose-animation=none\n"
+                     "startup-animation=none\nfocus-animation=none\n");
+        config.close();
+        QStringList arguments{"--config=" + config.fileName(),
+                              "--socket=quavon-test",
+                              "--use-pixman",
+                              "--width=800",
+                              "--height=600",
+                              "--debug"};
+        if (backend == Backend::onXScreen) {
+            screen_ = std::make_unique<VirtualScreen>();
+            arguments << "--backend=x11-backend.so";
+        } else {
+            arguments << "--backend=headless-backend.so";
+        }
+        weston_.setProcessEnvironment(environment());
+        weston_.setProcessChannelMode(QProcess::MergedChannels);
+        weston_.start(QStringLiteral("weston"), arguments);
+        if (!weston_.waitForStarted(15000))
+            fail(QStringLiteral("weston did not start (Debian package weston): %1")
+                     .arg(weston_.errorString()));
+        const auto deadline = Clock::now() + 15s;
+        while (!QFile::exists(runtime() + QStringLiteral("/quavon-test"))) {
+            if (weston_.state() != QProcess::Running || Clock::now() > deadline)
+                fail(QStringLiteral("weston made no socket: %1")
+                         .arg(QString::fromLocal8Bit(weston_.readAll())));
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // Starts the program and waits until its main window is on the accessibility bus.
+    void start() {
+        program_ = std::make_unique<QProcess>();
+        QProcessEnvironment environment = this->environment();
+        environment.remove(QStringLiteral("DISPLAY")); // Wayland or nothing
+        // The widgets draw into shared memory; Qt's EGL buffer integration would only load
+        // Mesa's EGL, whose unloaded driver leaves blocks LeakSanitizer cannot name.
+        environment.insert(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"),
+                           QStringLiteral("shm-only"));
+        program_->setProcessEnvironment(environment);
+        program_->setWorkingDirectory(folder_.path());
+        program_->setProcessChannelMode(QProcess::MergedChannels);
+        program_->start(QStringLiteral(QUAVON_BINARY), {});
+        if (!program_->waitForStarted(15000))
+            fail(QStringLiteral("quavon did not start"));
+        waitForTree(QStringLiteral("tree.txt"), [](const AccessibleTree& tree) {
+            return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Quavon"));
+        });
+    }
+
+    AccessibleTree waitForTree(const QString& name,
+                               const std::function<bool(const AccessibleTree&)>& holds) {
+        return readAccessibleTreeUntil(environment(), program_->processId(), name, holds);
+    }
+
+    void waitForExit() {
+        if (!program_->waitForFinished(15000))
+            fail(QStringLiteral("quavon did not end"));
+        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_->exitCode(), 0);
+    }
+
+    // The whole output of weston as it is composited now, kept as the artefact <name>.png.
+    QImage screenshot(const QString& name) {
+        const QString shots = folder_.filePath(QStringLiteral("shots"));
+        QDir(shots).removeRecursively();
+        QDir().mkpath(shots);
+        QProcess shooter;
+        shooter.setProcessEnvironment(environment());
+        shooter.setWorkingDirectory(shots); // it names the file after the time
+        shooter.start(QStringLiteral("weston-screenshooter"), {});
+        if (!shooter.waitForFinished(15000) || shooter.exitCode() != 0)
+            fail(QStringLiteral("weston-screenshooter failed: %1")
+                     .arg(QString::fromLocal8Bit(shooter.readAllStandardError())));
+        const QStringList files = QDir(shots).entryList({QStringLiteral("*.png")});
+        if (files.size() != 1)
+            fail(QStringLiteral("weston-screenshooter left %1 pictures").arg(files.size()));
+        const QString artefact = artefactPath(name + QStringLiteral(".png"));
+        QFile::remove(artefact);
+        QFile::copy(shots + u'/' + files[0], artefact);
+        return QImage(shots + u'/' + files[0]).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Keys into weston's window on the X screen, which hands them to the focused Wayland window.
+    void keys(const QStringList& keys) { xdotool(QStringList{"key", "--delay", "30"} + keys); }
+    void type(const QString& text) { xdotool({"type", "--delay", "10", text}); }
+    void focusWeston() {
+        // Weston's window comes a moment after its socket.
+        const auto deadline = Clock::now() + 15s;
+        QString window;
+        while ((window = xdotool({"search", "--class", "Weston Compositor"}, true)).isEmpty()) {
+            if (Clock::now() > deadline)
+                fail(QStringLiteral("weston shows no window on the X screen"));
+            std::this_thread::sleep_for(10ms);
+        }
+        xdotool({"windowfocus", "--sync", window.split(u'\n').value(0)});
+    }
+
+    // Takes screenshots until `shows` holds for one (kept as <name>.png), or fails.
+    QImage waitForScreen(const QString& name, const std::function<bool(const QImage&)>& shows) {
+        const auto deadline = Clock::now() + 15s;
+        for (;;) {
+            QImage image = screenshot(name);
+            if (shows(image))
+                return image;
+            if (Clock::now() > deadline)
+                fail(QStringLiteral("weston never showed %1 (see %1.png)").arg(name));
+        }
+    }
+
+    QString path(const QString& name) const { return folder_.filePath(name); }
+
+    // Presses Tab until the control with this name has the focus, as the reader tells it.
+    void focusByTab(const QString& name) {
+        const auto focused = [](const AccessibleTree& tree) {
+            for (const AccessibleNode& node : tree)
+                if (node.states.contains(QStringLiteral("focused")))
+                    return node.name;
+            return QString();
+        };
+        for (int tabs = 0; tabs < 20; ++tabs) {
+            const QString now = focused(readAccessibleTree(environment(), program_->processId(),
+                                                           QStringLiteral("tree-focus.txt")));
+            if (now == name)
+                return;
+            keys({"Tab"});
+            waitForTree(QStringLiteral("tree-focus.txt"),
+                        [&](const AccessibleTree& tree) { return focused(tree) != now; });
+        }
+        fail(QStringLiteral("Tab never reached %1").arg(name));
+    }
+
+    std::unique_ptr<QProcess> program_;
+
+  private:
+    // Its output; with `mayFindNothing`, a search that finds nothing gives an empty one.
+    QString xdotool(const QStringList& arguments, bool mayFindNothing = false) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(15000))
+            fail(QStringLiteral("xdotool %1 did not finish").arg(arguments.join(u' ')));
+        if (mayFindNothing && tool.exitCode() == 1)
+            return QString();
+        if (tool.exitCode() != 0)
+            fail(QStringLiteral("xdotool %1 failed: %2")
+                     .arg(arguments.join(u' '),
+                          QString::fromLocal8Bit(tool.readAllStandardError())));
+        return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<SessionBus> bus_;
+    std::unique_ptr<VirtualScreen> screen_;
+    QProcess weston_;
+};
+
+// Where the picture in `iconFile` is drawn on the screen, if it is: every opaque pixel of it.
+std::optional<QPoint> findPicture(const QImage& screen, const QString& iconFile) {
+    const QImage icon = QImage(iconFile).convertToFormat(QImage::Format_ARGB32);
+    if (icon.isNull())
+        fail(QStringLiteral("no picture %1").arg(iconFile));
+    std::vector<std::pair<QPoint, QRgb>> opaque;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) == 255)
+                opaque.push_back({QPoint(x, y), icon.pixel(x, y)});
+    for (int y = 0; y + icon.height() <= screen.height(); ++y) {
+        for (int x = 0; x + icon.width() <= screen.width(); ++x) {
+            const auto shown = [&](const auto& p) {
+                return screen.pixel(QPoint(x, y) + p.first) == p.second;
+            };
+            if (std::all_of(opaque.begin(), opaque.end(), shown))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(E2eWayland, StartsOnHeadlessWestonAndMapsItsWindow) {
+    startWeston(Backend::headless);
+    start();
+    // The compositor shows the window: both dark lamps are on its output, one above the other
+    // as in the window (the window's place is weston's choice).
+    std::optional<QPoint> play, preview;
+    waitForScreen(QStringLiteral("headless-weston"), [&](const QImage& screen) {
+        play = findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/132.png"));
+        preview = findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/160.png"));
+        return play && preview;
+    });
+    EXPECT_EQ(*preview - *play, QPoint(0, 227 - 64));
+    // No keys reach a window here; a screen reader's press of Quit ends the program.
+    QProcess client;
+    client.setProcessEnvironment(environment());
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ATSPI_CLIENT), QString::number(program_->processId()),
+                  QStringLiteral("15"), QStringLiteral("--press"), QStringLiteral("Quit")});
+    ASSERT_TRUE(client.waitForFinished(30000));
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().constData();
+    waitForExit();
+}
+
+TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
+    startWeston(Backend::onXScreen);
+    start();
+    screenshot(QStringLiteral("weston-main-window"));
+    focusWeston();
+    keys({"alt+e"});
+    waitForTree(QStringLiteral("tree-file-dialog.txt"), [](const AccessibleTree& tree) {
+        return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Save As"));
+    });
+    screenshot(QStringLiteral("weston-file-dialog"));
+    const QString file = path(QStringLiteral("tone.wav"));
+    keys({"ctrl+a"}); // a held key may have repeated into the name field already
+    type(file);
+    keys({"Return"});
+    const auto deadline = Clock::now() + 15s;
+    while (!QFile::exists(file) || QFile(file).size() < 44 + 2 * 132300) {
+        ASSERT_LT(Clock::now(), deadline) << "no full file " << file.toStdString();
+        std::this_thread::sleep_for(10ms);
+    }
+    waitForTree(QStringLiteral("tree-after-export.txt"), [](const AccessibleTree& tree) {
+        return !findNode(tree, QStringLiteral("dialog"), QStringLiteral("Save As"));
+    });
+    const SoundFile written = readSoundFile(file.toStdString());
+    EXPECT_EQ(written.sampleRate, 44100);
+    EXPECT_EQ(written.channels, 1);
+    std::vector<int16_t> expected(3 * 44100);
+    OscillatorRendering(Sine, 440.0f).render(expected);
+    EXPECT_TRUE(sameSamples(written.samples, expected));
+
+    // The About box, from its button reached with Tab.
+    focusByTab(QStringLiteral("About"));
+    keys({"space"});
+    waitForTree(QStringLiteral("tree-about.txt"), [](const AccessibleTree& tree) {
+        return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Here's zeb 411..."));
+    });
+    screenshot(QStringLiteral("weston-about-box"));
+    keys({"Return"});
+    waitForTree(QStringLiteral("tree-after-about.txt"), [](const AccessibleTree& tree) {
+        return !findNode(tree, QStringLiteral("dialog"), QStringLiteral("Here's zeb 411..."));
+    });
+
+    keys({"Escape"});
+    waitForExit();
+    const QSettings profile(path(QStringLiteral("config/Quavon/quavon.ini")), QSettings::IniFormat);
+    EXPECT_EQ(profile.value(QStringLiteral("Zeb Info/zebFreq")).toString(), "440");
+}
+
+} // namespace
