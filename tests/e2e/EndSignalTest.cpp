@@ -53,15 +53,15 @@ TEST_P(E2eEndSignalInAJob, ARunningModulateStopsAndLeavesTheOldFile) {
     const QStringList before = files();
 
     start();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({"alt+m"});
     answerFileDialog(QStringLiteral("Open"), input);
     const QString save = waitForWindow(QStringLiteral("Save As"));
-    focus(save);
+    waitForFocus(save);
     type(QString::fromStdString(output));
     keys({"Return"});
     // The file dialog asks before it replaces a file, in a box with the dialog's title: yes.
-    focus(waitForWindow(QStringLiteral("Save As"), save));
+    waitForFocus(waitForWindow(QStringLiteral("Save As"), save));
     keys({"alt+y"});
     waitForWindow(QStringLiteral("Boring..."));
     // Held still while it is signalled, so that the signal surely meets the job running.

@@ -34,18 +34,18 @@ TEST_P(E2eFirstInput, ShowsNoMessageOrOnlyItsOwn) {
     writeSoundFile(stereo, std::vector<int16_t>(2000, 100), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100,
                    2);
     start();
-    focus(mainWindow);
+    waitForFocus(mainWindow);
     keys({c.mnemonic});
     if (c.refusedFile) {
         answerFileDialog(QStringLiteral("Open"), stereo);
         const QString box = waitForWindow(QStringLiteral("Too bad..."));
         screenshot(QStringLiteral("refused-input"));
-        focus(box);
+        waitForFocus(box);
         keys({"Return"});
         waitUntilGone(box);
     } else {
         const QString dialog = waitForWindow(QStringLiteral("Open"));
-        focus(dialog);
+        waitForFocus(dialog);
         keys({"Escape"});
         waitUntilGone(dialog);
     }
