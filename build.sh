@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland libgl-dev
-    libsdl2-dev libsndfile1-dev
+    libsdl2-dev libsndfile1-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xdotool x11-utils openbox
@@ -18,6 +18,7 @@ packages=(
     weston dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream
     sox
+    help2man dpkg-dev lintian
     clang libclang-rt-14-dev
 )
 
@@ -59,7 +60,7 @@ ctest --preset "$preset" -j "$(nproc)"
 # clang's fuzzer with ASan and UBSan, in a build of its own.
 if [ "$preset" = default ]; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUAVON_FUZZ=ON >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUAVON_FUZZ=ON -DQUAVON_HARDENING=OFF >/dev/null
     cmake --build build-fuzz
     rm -rf build-fuzz/corpus && mkdir build-fuzz/corpus
     build-fuzz/tests/fuzz/quavon_input_fuzz -runs=50000 -print_final_stats=1 \

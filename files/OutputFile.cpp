@@ -303,8 +303,9 @@ bool OutputFile::open(const std::string& target, int format, int channels, int s
     if (way_ == Way::replace && S_ISREG(status.st_mode)) {
         // Owner and group only where the user may give them; the mode in any case, after the
         // owner, since a change of owner clears the set-id bits.
-        if (::fchown(fd_, status.st_uid, status.st_gid) != 0) {
-            (void)::fchown(fd_, static_cast<uid_t>(-1), status.st_gid);
+        if (::fchown(fd_, status.st_uid, status.st_gid) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), status.st_gid) != 0) {
+            // Neither is the user's to give: the file stays theirs, as a new one would.
         }
         if (::fchmod(fd_, status.st_mode & 07777) != 0) {
             return failWithErrno();

@@ -4,23 +4,25 @@
 #include <string>
 #include <vector>
 
-// The command line of quavon-render: the settings of the window's Export... and Modulate...,
-// given as options and checked against the ranges the window's controls allow.
+#include "Settings.h"
+
+// The command line of quavon-render: the settings of the window's Export..., Modulate..., Play
+// and Preview, given as options and checked against the ranges the window's controls allow.
 
 struct RenderRequest {
-    enum class Command { tone, modulate };
+    enum class Command { tone, modulate, play };
     Command command = Command::tone;
-    int32_t waveType = 0;
-    float frequencyHz = 0.0f; // a whole number of hertz
-    uint32_t seconds = 0;     // tone only
-    float gateDb = 0.0f;      // modulate only: the float the gate slider gives for its position
-    uint32_t mixPercent = 0;  // modulate only: the wet share
-    std::string inputPath;    // modulate only
-    std::string outputPath;
+    // The window's settings; each command fills the ones it uses: tone the wave, the frequency
+    // and the length, modulate the wave, the frequency, the gate and the mix, play the wave and
+    // the frequency, and the gate and the mix when it has an input.
+    Settings settings;
+    std::string inputPath;    // modulate, and play for the Preview loop; empty otherwise
+    std::string outputPath;   // tone and modulate; "-" is standard output
+    uint32_t playSeconds = 0; // play: how long it sounds; 0 until it is interrupted
 };
 
 struct ParsedArguments {
-    enum class Outcome { run, help, refused };
+    enum class Outcome { run, help, version, refused };
     Outcome outcome = Outcome::refused;
     RenderRequest request; // when run
     std::string message;   // when refused: the whole text for the user
@@ -32,3 +34,6 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments);
 
 // The text of --help.
 const char* renderUsage();
+
+// The text of --version.
+std::string renderVersion();

@@ -1,5 +1,6 @@
-// quavon-render: the window's Export... and Modulate... for scripts. The work is the window's own
-// file functions with the settings from the command line; nothing here touches a sample.
+// quavon-render: the window's Export..., Modulate..., Play and Preview for scripts. The work is
+// the window's own file and sound functions with the settings from the command line; nothing here
+// touches a sample.
 
 #include <csignal>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <unistd.h>
 
 #include "Modulation.h"
+#include "PlayCommand.h"
 #include "Progress.h"
 #include "RenderArguments.h"
+#include "RenderMessages.h"
 #include "SoundFiles.h"
 
 namespace {
@@ -85,8 +88,9 @@ class ProgressLine {
 };
 
 FileError writeTone(const RenderRequest& request) {
-    return writeOscillatorFile(outputTarget(request.outputPath), request.waveType,
-                               request.frequencyHz, request.seconds, stopRequested);
+    const Settings& settings = request.settings;
+    return writeOscillatorFile(outputTarget(request.outputPath), settings.waveType,
+                               settings.frequencyHz, settings.saveLengthSeconds, stopRequested);
 }
 
 // The steps of the window's Modulate... after its dialogs: the input with the format check only,
@@ -101,7 +105,9 @@ FileError writeModulation(const RenderRequest& request) {
     }
     ProgressLine line(::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
-    ModulationRun run(request.waveType, request.frequencyHz, request.gateDb, request.mixPercent);
+    const Settings& settings = request.settings;
+    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
+                      settings.mixPercent);
     FileError error = writeModulatedFile(*input.file, outputTarget(request.outputPath), run,
                                          progress, stopRequested);
     line.finish();
@@ -117,6 +123,9 @@ int main(int argc, char** argv) {
     case ParsedArguments::Outcome::help:
         std::fputs(renderUsage(), stdout);
         return 0;
+    case ParsedArguments::Outcome::version:
+        std::fputs(renderVersion().c_str(), stdout);
+        return 0;
     case ParsedArguments::Outcome::refused:
         report(parsed.message.c_str());
         return 2;
@@ -124,6 +133,9 @@ int main(int argc, char** argv) {
         break;
     }
     const RenderRequest& request = parsed.request;
+    if (request.command == RenderRequest::Command::play) {
+        return playLoop(request);
+    }
     stopOnSignals();
     const FileError error = request.command == RenderRequest::Command::tone
                                 ? writeTone(request)
@@ -133,7 +145,7 @@ int main(int argc, char** argv) {
         return 128 + stopSignal;
     }
     if (error) {
-        report(error.message);
+        reportFailure(error);
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 # One check of the installed tree, run as cmake -DCHECK=... -P InstallChecks.cmake with ROOT (the
-# DESTDIR), PREFIX and APP_ID; the tree check also needs BUILD_DIR.
+# DESTDIR), PREFIX and APP_ID; the tree check also needs BUILD_DIR, the package check BUILD_DIR,
+# PACKAGE_DIR and ALLOWED (the lintian tags that cannot be helped, ";"-separated).
+cmake_minimum_required(VERSION 3.25)
 
 set(share ${ROOT}${PREFIX}/share)
 set(desktop_file ${share}/applications/${APP_ID}.desktop)
@@ -56,7 +58,10 @@ if(CHECK STREQUAL "tree")
         if(NOT status EQUAL 0)
             message(FATAL_ERROR "${path} is not installed as a program.")
         endif()
+        require_file(${share}/man/man1/${program}.1.gz)
     endforeach()
+    require_file(${share}/doc/quavon/copyright)
+    require_file(${share}/doc/quavon/changelog.gz)
 
 elseif(CHECK STREQUAL "desktop_entry")
     require_program(desktop_file_validate desktop-file-validate desktop-file-utils)
@@ -68,6 +73,14 @@ elseif(CHECK STREQUAL "desktop_entry")
 elseif(CHECK STREQUAL "metainfo")
     require_program(appstreamcli appstreamcli appstream)
     validate(${appstreamcli} validate --no-net ${metainfo_file})
+    # Of the pedantic notes only the one that the reverse-DNS id, with its capitals, brings.
+    execute_process(COMMAND ${appstreamcli} validate --pedantic --no-net ${metainfo_file}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    string(REGEX MATCHALL "(^|\n) *[EWIP]: [^\n]*" notes "${out}")
+    list(FILTER notes EXCLUDE REGEX "cid-contains-uppercase-letter")
+    if(notes)
+        message(FATAL_ERROR "appstreamcli --pedantic has more to say:${notes}")
+    endif()
     # The tree check also finds the desktop entry that the metainfo launches.
     validate(${appstreamcli} validate-tree --no-net ${ROOT})
 
@@ -88,6 +101,37 @@ elseif(CHECK STREQUAL "icons")
     file(READ ${png} size OFFSET 16 LIMIT 8 HEX)
     if(NOT size STREQUAL "0000003000000030")
         message(FATAL_ERROR "${png} is not 48 x 48 pixels (IHDR size ${size}).")
+    endif()
+
+elseif(CHECK STREQUAL "package")
+    find_program(lintian lintian)
+    if(NOT lintian)
+        # The test's SKIP_REGULAR_EXPRESSION.
+        message("lintian is not installed (Debian package lintian): skipped.")
+        return()
+    endif()
+    file(REMOVE_RECURSE ${PACKAGE_DIR})
+    execute_process(COMMAND cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${PACKAGE_DIR}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    file(GLOB package ${PACKAGE_DIR}/*.deb)
+    if(NOT status EQUAL 0 OR NOT package)
+        message(FATAL_ERROR "cpack made no package (status ${status}):\n${out}")
+    endif()
+    # Every tag, the informational and pedantic ones too; its note about running as root aside.
+    execute_process(COMMAND ${lintian} --pedantic --display-info ${package}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE ignored)
+    message("${out}")
+    string(REGEX MATCHALL "[A-Z]: [^\n]*" tags "${out}")
+    set(unexpected)
+    foreach(tag IN LISTS tags)
+        string(REGEX REPLACE "^[A-Z]: [^ ]+: " "" what "${tag}")
+        if(tag MATCHES "^[EW]: " OR NOT what IN_LIST ALLOWED)
+            list(APPEND unexpected "${tag}")
+        endif()
+    endforeach()
+    if(unexpected)
+        list(JOIN unexpected "\n  " shown)
+        message(FATAL_ERROR "lintian has more to say about ${package}:\n  ${shown}")
     endif()
 
 else()

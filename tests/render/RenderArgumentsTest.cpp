@@ -28,9 +28,9 @@ TEST(RenderArguments, ToneAndModulateRequestsCarryEveryValue) {
         {"tone", "--wave", "sawtooth", "--freq", "5000", "--seconds", "60", "-o", "t.wav"});
     ASSERT_EQ(tone.outcome, Outcome::run) << tone.message;
     EXPECT_EQ(tone.request.command, RenderRequest::Command::tone);
-    EXPECT_EQ(tone.request.waveType, 1);
-    EXPECT_EQ(tone.request.frequencyHz, 5000.0f);
-    EXPECT_EQ(tone.request.seconds, 60u);
+    EXPECT_EQ(tone.request.settings.waveType, 1);
+    EXPECT_EQ(tone.request.settings.frequencyHz, 5000.0f);
+    EXPECT_EQ(tone.request.settings.saveLengthSeconds, 60u);
     EXPECT_EQ(tone.request.outputPath, "t.wav");
 
     // Options in any order, values after "=", the input after "--" although it looks like an
@@ -40,10 +40,11 @@ TEST(RenderArguments, ToneAndModulateRequestsCarryEveryValue) {
                               "--wave", "square", "--", "-input.wav"});
     ASSERT_EQ(modulate.outcome, Outcome::run) << modulate.message;
     EXPECT_EQ(modulate.request.command, RenderRequest::Command::modulate);
-    EXPECT_EQ(modulate.request.waveType, 2);
-    EXPECT_EQ(modulate.request.frequencyHz, 1.0f);
-    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.gateDb), std::bit_cast<uint32_t>(-80.0f));
-    EXPECT_EQ(modulate.request.mixPercent, 0u);
+    EXPECT_EQ(modulate.request.settings.waveType, 2);
+    EXPECT_EQ(modulate.request.settings.frequencyHz, 1.0f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(modulate.request.settings.gateDb),
+              std::bit_cast<uint32_t>(-80.0f));
+    EXPECT_EQ(modulate.request.settings.mixPercent, 0u);
     EXPECT_EQ(modulate.request.inputPath, "-input.wav");
     EXPECT_EQ(modulate.request.outputPath, "m.wav");
 }
@@ -56,7 +57,7 @@ TEST(RenderArguments, GateIsTheWindowsFloatForEverySliderPosition) {
         std::snprintf(text, sizeof text, "-%d.%d", position / 10, position % 10);
         const ParsedArguments parsed = parseRenderArguments(modulateWithGate(text));
         ASSERT_EQ(parsed.outcome, Outcome::run) << text << ": " << parsed.message;
-        ASSERT_EQ(std::bit_cast<uint32_t>(parsed.request.gateDb),
+        ASSERT_EQ(std::bit_cast<uint32_t>(parsed.request.settings.gateDb),
                   std::bit_cast<uint32_t>(windowGate(position)))
             << text;
     }
@@ -70,7 +71,7 @@ TEST(RenderArguments, GateIsTheWindowsFloatForEverySliderPosition) {
         const ParsedArguments parsed = parseRenderArguments(modulateWithGate(spelling.text));
         ASSERT_EQ(parsed.outcome, Outcome::run) << spelling.text << ": " << parsed.message;
         // Bits, not values: a gate of "-0" must be the window's +0.0, not -0.0.
-        EXPECT_EQ(std::bit_cast<uint32_t>(parsed.request.gateDb),
+        EXPECT_EQ(std::bit_cast<uint32_t>(parsed.request.settings.gateDb),
                   std::bit_cast<uint32_t>(windowGate(spelling.position)))
             << spelling.text;
     }
@@ -88,8 +89,8 @@ TEST(RenderArguments, WholeNumbersAcceptTheirWholeRange) {
             parseRenderArguments({"modulate", "--wave", "sine", "--freq", c.freq, "--gate", "0",
                                   "--mix", c.mix, "in.wav", "-o", "out.wav"});
         ASSERT_EQ(parsed.outcome, Outcome::run) << c.freq << " " << c.mix << ": " << parsed.message;
-        EXPECT_EQ(parsed.request.frequencyHz, c.hertz);
-        EXPECT_EQ(parsed.request.mixPercent, c.percent);
+        EXPECT_EQ(parsed.request.settings.frequencyHz, c.hertz);
+        EXPECT_EQ(parsed.request.settings.mixPercent, c.percent);
     }
 }
 
@@ -149,7 +150,8 @@ TEST(RenderArguments, LengthsOutsideOneToSixtyGetTheWindowsMessage) {
         const ParsedArguments parsed = parseRenderArguments(
             {"tone", "--wave", "sine", "--freq", "440", "--seconds", seconds, "-o", "t.wav"});
         EXPECT_EQ(parsed.outcome, Outcome::refused) << seconds;
-        EXPECT_EQ(parsed.message, "Sorry length must be between one\nand sixty seconds.")
+        EXPECT_EQ(parsed.message,
+                  "quavon-render: Sorry length must be between one and sixty seconds.")
             << seconds;
     }
     for (const char* seconds : {"1", "60"}) {
@@ -164,51 +166,155 @@ TEST(RenderArguments, LengthsOutsideOneToSixtyGetTheWindowsMessage) {
     EXPECT_NE(text.message.find("--seconds"), std::string::npos) << text.message;
 }
 
-TEST(RenderArguments, MalformedCommandLinesAreRefusedWithWhatIsWrong) {
-    const struct {
-        std::vector<std::string> arguments;
-        const char* mentioned;
-    } cases[] = {
-        {{}, "tone or modulate"},
-        {{"export", "-o", "x.wav"}, "export"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"}, "-o"},
-        {{"tone", "--wave", "sine", "--seconds", "3", "-o", "t.wav"}, "--freq"},
-        {{"tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"}, "--wave"},
-        {{"tone", "--wave", "sine", "--freq", "440", "-o", "t.wav"}, "--seconds"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o"}, "-o"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", ""}, "empty"},
-        {{"tone", "--wave", "sine", "--frequency", "440", "--seconds", "3", "-o", "t.wav"},
-         "--frequency"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--freq", "441", "--seconds", "3", "-o",
-          "t.wav"},
-         "twice"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--gate", "-3", "-o",
-          "t.wav"},
-         "--gate"},
-        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "in.wav", "-o", "t.wav"},
-         "in.wav"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "-o",
-          "m.wav"},
-         "input"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav", "-o", "m.wav"},
-         "--mix"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "--seconds",
-          "3", "in.wav", "-o", "m.wav"},
-         "--seconds"},
-        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50", "a.wav",
-          "b.wav", "-o", "m.wav"},
-         "b.wav"},
-    };
-    for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& argument : c.arguments) {
-            line += " '" + argument + "'";
-        }
-        const ParsedArguments parsed = parseRenderArguments(c.arguments);
-        EXPECT_EQ(parsed.outcome, Outcome::refused) << line;
-        EXPECT_NE(parsed.message.find(c.mentioned), std::string::npos)
-            << line << ": " << parsed.message;
+namespace {
+
+struct Malformed {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* mentioned;
+};
+
+void PrintTo(const Malformed& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MalformedCommandLines : public testing::TestWithParam<Malformed> {};
+
+} // namespace
+
+TEST_P(MalformedCommandLines, AreRefusedWithWhatIsWrong) {
+    const Malformed& c = GetParam();
+    std::string line;
+    for (const std::string& argument : c.arguments) {
+        line += " '" + argument + "'";
     }
+    const ParsedArguments parsed = parseRenderArguments(c.arguments);
+    EXPECT_EQ(parsed.outcome, Outcome::refused) << line;
+    EXPECT_NE(parsed.message.find(c.mentioned), std::string::npos)
+        << line << ": " << parsed.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderArguments, MalformedCommandLines,
+    testing::Values(
+        Malformed{"NoCommand", {}, "tone, modulate or play"},
+        Malformed{"UnknownCommand", {"export", "-o", "x.wav"}, "export"},
+        Malformed{"ToneWithoutOutput",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"},
+                  "-o"},
+        Malformed{"ToneWithoutFrequency",
+                  {"tone", "--wave", "sine", "--seconds", "3", "-o", "t.wav"},
+                  "--freq"},
+        Malformed{"ToneWithoutWave",
+                  {"tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
+                  "--wave"},
+        Malformed{"ToneWithoutLength",
+                  {"tone", "--wave", "sine", "--freq", "440", "-o", "t.wav"},
+                  "--seconds"},
+        Malformed{"OutputWithoutValue",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o"},
+                  "-o"},
+        Malformed{"EmptyOutput",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", ""},
+                  "empty"},
+        Malformed{"UnknownOption",
+                  {"tone", "--wave", "sine", "--frequency", "440", "--seconds", "3", "-o", "t.wav"},
+                  "--frequency"},
+        Malformed{"OptionTwice",
+                  {"tone", "--wave", "sine", "--freq", "440", "--freq", "441", "--seconds", "3",
+                   "-o", "t.wav"},
+                  "twice"},
+        Malformed{"ToneWithGate",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--gate", "-3",
+                   "-o", "t.wav"},
+                  "--gate"},
+        Malformed{
+            "ToneWithInput",
+            {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "in.wav", "-o", "t.wav"},
+            "in.wav"},
+        Malformed{"ModulateWithoutInput",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50",
+                   "-o", "m.wav"},
+                  "input"},
+        Malformed{"ModulateWithoutMix",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav", "-o",
+                   "m.wav"},
+                  "--mix"},
+        Malformed{"ModulateWithLength",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50",
+                   "--seconds", "3", "in.wav", "-o", "m.wav"},
+                  "--seconds"},
+        Malformed{"ModulateWithTwoInputs",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "50",
+                   "a.wav", "b.wav", "-o", "m.wav"},
+                  "b.wav"},
+        Malformed{"GateEmptyAfterEquals",
+                  {"modulate", "--wave", "sine", "--freq", "440", "--gate=", "--mix", "50",
+                   "in.wav", "-o", "m.wav"},
+                  "--gate"},
+        Malformed{"OutputEmptyAfterEquals",
+                  {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "--output="},
+                  "empty"},
+        Malformed{"PlayWithOutput",
+                  {"play", "--wave", "sine", "--freq", "440", "-o", "p.wav"},
+                  "play takes no -o"},
+        Malformed{"PlayGateWithoutInput",
+                  {"play", "--wave", "sine", "--freq", "440", "--gate", "-3"},
+                  "--gate only with an input"},
+        Malformed{"PlayPreviewWithoutMix",
+                  {"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "in.wav"},
+                  "--mix"},
+        Malformed{"PlayForZeroSeconds",
+                  {"play", "--wave", "sine", "--freq", "440", "--seconds", "0"},
+                  "--seconds"},
+        Malformed{"PlayPast32Bits",
+                  {"play", "--wave", "sine", "--freq", "440", "--seconds", "4294967296"},
+                  "--seconds"},
+        Malformed{"PlayWithoutFrequency",
+                  {"play", "--wave", "sine", "--gate", "-3", "--mix", "5", "in.wav"},
+                  "--freq"},
+        Malformed{"PlayWithTwoInputs",
+                  {"play", "--wave", "sine", "--freq", "440", "--gate", "-3", "--mix", "5", "a.wav",
+                   "b.wav"},
+                  "b.wav"}),
+    [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+TEST(RenderArguments, PlayCarriesTheSettingsOfItsLoop) {
+    const ParsedArguments tone = parseRenderArguments({"play", "--wave=square", "--freq", "1000"});
+    ASSERT_EQ(tone.outcome, Outcome::run) << tone.message;
+    EXPECT_EQ(tone.request.command, RenderRequest::Command::play);
+    EXPECT_EQ(tone.request.settings.waveType, 2);
+    EXPECT_EQ(tone.request.settings.frequencyHz, 1000.0f);
+    EXPECT_EQ(tone.request.playSeconds, 0u); // until it is interrupted
+    EXPECT_EQ(tone.request.inputPath, "");
+
+    const ParsedArguments preview =
+        parseRenderArguments({"play", "voice.wav", "--wave", "sawtooth", "--freq", "97", "--gate",
+                              "-12.5", "--mix", "30", "--seconds", "4294967295"});
+    ASSERT_EQ(preview.outcome, Outcome::run) << preview.message;
+    EXPECT_EQ(preview.request.inputPath, "voice.wav");
+    EXPECT_EQ(std::bit_cast<uint32_t>(preview.request.settings.gateDb),
+              std::bit_cast<uint32_t>(windowGate(125)));
+    EXPECT_EQ(preview.request.settings.mixPercent, 30u);
+    EXPECT_EQ(preview.request.playSeconds, 4294967295u);
+}
+
+// Values that look like something else are still values, and file names are file names.
+TEST(RenderArguments, ValuesAndNamesAreTakenAsGiven) {
+    // "-" is standard output; a file may be named like a command or like a number.
+    const ParsedArguments parsed =
+        parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3",
+                              "--mix", "5", "-o", "-", "tone"});
+    ASSERT_EQ(parsed.outcome, Outcome::run) << parsed.message;
+    EXPECT_EQ(parsed.request.outputPath, "-");
+    EXPECT_EQ(parsed.request.inputPath, "tone");
+
+    const ParsedArguments numbered =
+        parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3",
+                              "--mix", "5", "-12", "--output", "-o"});
+    ASSERT_EQ(numbered.outcome, Outcome::run) << numbered.message;
+    EXPECT_EQ(numbered.request.inputPath, "-12");
+    EXPECT_EQ(numbered.request.outputPath, "-o");
 }
 
 TEST(RenderArguments, HelpWinsWhereverItStandsBeforeTheEndOfOptions) {
@@ -222,4 +328,15 @@ TEST(RenderArguments, HelpWinsWhereverItStandsBeforeTheEndOfOptions) {
                               "5", "-o", "m.wav", "--", "--help"});
     ASSERT_EQ(file.outcome, Outcome::run) << file.message;
     EXPECT_EQ(file.request.inputPath, "--help");
+}
+
+TEST(RenderArguments, VersionWinsOverMistakesButNotOverHelp) {
+    EXPECT_EQ(parseRenderArguments({"--version"}).outcome, Outcome::version);
+    EXPECT_EQ(parseRenderArguments({"tone", "--freq", "0", "--version"}).outcome, Outcome::version);
+    EXPECT_EQ(parseRenderArguments({"--version", "--help"}).outcome, Outcome::help);
+    const ParsedArguments file =
+        parseRenderArguments({"play", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix",
+                              "5", "--", "--version"});
+    ASSERT_EQ(file.outcome, Outcome::run) << file.message;
+    EXPECT_EQ(file.request.inputPath, "--version");
 }

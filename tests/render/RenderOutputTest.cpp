@@ -228,7 +228,8 @@ TEST(RenderOutput, AFifoWithoutAReaderIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const RenderRun run = runRender(tone(fifo));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("Error in writing to file.\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("quavon-render: " + fifo + ": Error in writing to file. (", 0), 0u)
+        << run.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 

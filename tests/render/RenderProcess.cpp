@@ -50,32 +50,58 @@ std::string readAll(int fd) {
 
 } // namespace
 
-RenderRun runRender(const std::vector<std::string>& arguments) {
+RenderProcess::RenderProcess(const std::vector<std::string>& arguments,
+                             const Environment& environment) {
     // Files in memory, so that a full pipe cannot stall the program and no file lands anywhere.
-    const int out = ::memfd_create("render-out", MFD_CLOEXEC);
-    const int err = ::memfd_create("render-err", MFD_CLOEXEC);
-    RenderRun run;
-    if (out < 0 || err < 0) {
-        return run;
+    out_ = ::memfd_create("render-out", MFD_CLOEXEC);
+    err_ = ::memfd_create("render-err", MFD_CLOEXEC);
+    if (out_ < 0 || err_ < 0) {
+        return;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
+    child_ = ::fork();
+    if (child_ == 0) {
         const int nothing = ::open("/dev/null", O_RDONLY);
         ::dup2(nothing, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
+        ::dup2(out_, STDOUT_FILENO);
+        ::dup2(err_, STDERR_FILENO);
+        for (const auto& [name, value] : environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         execRender(arguments);
     }
-    if (child > 0) {
-        run.status = exitStatus(child);
-        ::lseek(out, 0, SEEK_SET);
-        ::lseek(err, 0, SEEK_SET);
-        run.out = readAll(out);
-        run.err = readAll(err);
+}
+
+RenderProcess::~RenderProcess() {
+    wait();
+}
+
+void RenderProcess::signal(int number) {
+    if (child_ > 0) {
+        ::kill(child_, number);
     }
-    ::close(out);
-    ::close(err);
+}
+
+RenderRun RenderProcess::wait() {
+    RenderRun run;
+    if (child_ > 0) {
+        run.status = exitStatus(child_);
+        child_ = -1;
+        ::lseek(out_, 0, SEEK_SET);
+        ::lseek(err_, 0, SEEK_SET);
+        run.out = readAll(out_);
+        run.err = readAll(err_);
+    }
+    for (int* fd : {&out_, &err_}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
     return run;
+}
+
+RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment) {
+    return RenderProcess(arguments, environment).wait();
 }
 
 RenderRun runRenderOnTerminal(const std::vector<std::string>& arguments,

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 // The built quavon-render, run as a separate process.
 struct RenderRun {
@@ -10,8 +13,31 @@ struct RenderRun {
     std::string err;
 };
 
-// With stdout and stderr captured apart, neither of them a terminal.
-RenderRun runRender(const std::vector<std::string>& arguments);
+// Variables set for the program alone, on top of the test's own environment.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// quavon-render started with stdout and stderr captured apart, neither of them a terminal; it
+// runs while the test goes on, and can be sent signals.
+class RenderProcess {
+  public:
+    explicit RenderProcess(const std::vector<std::string>& arguments,
+                           const Environment& environment = {});
+    ~RenderProcess(); // waits for a program still running
+    RenderProcess(const RenderProcess&) = delete;
+    RenderProcess& operator=(const RenderProcess&) = delete;
+
+    void signal(int number);
+    // Waits for the end and gives what the program did.
+    RenderRun wait();
+
+  private:
+    pid_t child_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+// Runs the program to its end.
+RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment = {});
 
 // With stdout and stderr on one pseudo-terminal, whose text comes back in `out` byte for byte
 // (the terminal's line-end translation is off). A fileSizeLimit above 0 makes every write past
