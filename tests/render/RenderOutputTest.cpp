@@ -44,15 +44,6 @@ std::vector<std::string> modulate(const std::string& input, const std::string& o
             "-20",      "--mix",  "50",   input,    "-o",  output};
 }
 
-std::vector<uint8_t> readAllFrom(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (ssize_t got = 0; (got = ::read(fd, block, sizeof block)) > 0;) {
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    return bytes;
-}
-
 // quavon-render started in the background; its stdout goes to `out` when given.
 class Running {
   public:
