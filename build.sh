@@ -3,6 +3,7 @@
 #   ./build.sh run              build and start Quavon
 #   ./build.sh test             build and run every test
 #   ./build.sh test --sanitize  the same in an AddressSanitizer + UBSan build
+# `test` also fuzzes the input path for a fixed number of runs (libFuzzer, build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,6 +19,7 @@ packages=(
     desktop-file-utils appstream
     sox
     help2man dpkg-dev lintian
+    clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -53,3 +55,16 @@ if [ "$command" = run ]; then
     exec "build/app/quavon"
 fi
 ctest --preset "$preset" -j "$(nproc)"
+
+# The input check and the modulation under libFuzzer, from the seed corpus, for a fixed count:
+# clang's fuzzer with ASan and UBSan, in a build of its own.
+if [ "$preset" = default ]; then
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUAVON_FUZZ=ON -DQUAVON_HARDENING=OFF >/dev/null
+    cmake --build build-fuzz
+    rm -rf build-fuzz/corpus && mkdir build-fuzz/corpus
+    build-fuzz/tests/fuzz/quavon_input_fuzz -runs=50000 -print_final_stats=1 \
+        build-fuzz/corpus tests/fuzz/corpus 2>build-fuzz/fuzz.log ||
+        { tail -n 60 build-fuzz/fuzz.log >&2; exit 1; }
+    grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz.log
+fi

@@ -3,6 +3,7 @@
 #include <QStyleFactory>
 #include <cmath>
 
+#include "EndSignals.h"
 #include "MainDialog.h"
 #include "Profile.h"
 
@@ -32,6 +33,8 @@ bool ToneApp::startUp() {
     // One read of the profile at the start and one write at the end, however many keys.
     OpenProfile profile;
     MainDialog dialog;
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, [&dialog] { endTheRun(dialog); });
     loadSettings(dialog);
     dialog.runModal();
     saveSettings(dialog);

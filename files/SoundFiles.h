@@ -17,7 +17,7 @@ namespace FileMessage {
 inline constexpr const char* openFailed = "Error in opening file.";
 inline constexpr const char* notWav = "Error : Input file is not a valid WAV file.\n";
 inline constexpr const char* wrongShape =
-    "Error : Input file must be a\n44100 kHz, 16-bit, mono file.";
+    "Error : Input file must be a\n44100 Hz, 16-bit, mono file.";
 inline constexpr const char* writeFailed = "Error in writing to file.";
 inline constexpr const char* saveFailed = "Error in saving file.";
 inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";

@@ -13,6 +13,11 @@ std::string fileSystemPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The message and, for the file errors, the file's name and the reason on a second line.
+void reportFileError(QWidget* owner, const FileError& error) {
+    reportError(owner, QString::fromStdString(error.text()));
+}
+
 } // namespace
 
 void MainDialog::selectInputFile() {
@@ -22,7 +27,7 @@ void MainDialog::selectInputFile() {
         return;
     OpenedInput input = openInputFile(fileSystemPath(path), true);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error.message));
+        reportFileError(this, input.error);
         return;
     }
     const InputInfo info = input.file->info();
@@ -44,7 +49,7 @@ void MainDialog::exportOscillator() {
         return;
     if (const FileError error =
             writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds))
-        reportError(this, QString::fromUtf8(error.message));
+        reportFileError(this, error);
 }
 
 void MainDialog::modulateToFile() {
@@ -52,11 +57,15 @@ void MainDialog::modulateToFile() {
         togglePlay();
     if (previewing)
         togglePreview();
-    if (inputPath == QLatin1String("/none/"))
+    if (inputPath == QLatin1String("/none/")) {
         selectInputFile();
+        // Cancelled, or refused with its own message: either way there is nothing to modulate.
+        if (inputPath == QLatin1String("/none/"))
+            return;
+    }
     OpenedInput input = openInputFile(fileSystemPath(inputPath), false);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error.message));
+        reportFileError(this, input.error);
         return;
     }
     const QString outPath =
@@ -68,11 +77,15 @@ void MainDialog::modulateToFile() {
         return;
     }
     FileError error;
+    bool stopped = false;
     {
         ProgressDialog progress(this, input.file->info().frames);
         ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
-        error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps());
+        error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps(),
+                                   [&] { return progress.stopRequested(); });
+        stopped = progress.stopRequested();
     }
-    if (error)
-        reportError(this, QString::fromUtf8(error.message));
+    // A job stopped because the program is ending leaves the old file and says nothing.
+    if (error && !stopped)
+        reportFileError(this, error);
 }

@@ -9,8 +9,11 @@
 #include "DialogLayout.h"
 #include "ResourceIds.h"
 
+volatile std::sig_atomic_t ProgressDialog::stops_ = 0;
+
 ProgressDialog::ProgressDialog(QWidget* owner, uint32_t total)
-    : QDialog(owner), steps_(total, [this](int position) { setPosition(position); }) {
+    : QDialog(owner), steps_(total, [this](int position) { setPosition(position); }),
+      stopsBefore_(stops_) {
     const auto controls = buildDialog(*this, loadLayout(Res::progressLayout));
     progressBar = qobject_cast<QProgressBar*>(controls.at(Res::progressBar));
     progressBar->setRange(0, 1000);
@@ -23,6 +26,21 @@ ProgressDialog::ProgressDialog(QWidget* owner, uint32_t total)
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     } while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired());
+}
+
+ProgressDialog::~ProgressDialog() {
+    // Clicks and keys that came while the job completed its file (the bar already full) are
+    // still waiting: taken now, while this window is modal, they are dropped, instead of
+    // reaching the main window once it is gone.
+    QCoreApplication::processEvents();
+}
+
+void ProgressDialog::stopRunningJobs() {
+    stops_ = stops_ + 1;
+}
+
+bool ProgressDialog::stopRequested() const {
+    return stops_ != stopsBefore_;
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {

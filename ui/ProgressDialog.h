@@ -5,17 +5,27 @@
 
 #include "Progress.h"
 
+#include <csignal>
+
 class QProgressBar;
 
 // The "Boring..." window of a long job: a bar of 0..1000 that the job moves by the progress
 // rule. It shows itself when made and goes when destroyed. The job runs without returning to the
 // event loop, so the window takes the events it needs to appear and repaint while the bar moves,
-// and it blocks the rest of the program's windows meanwhile; nothing can cancel the job.
+// and it blocks the rest of the program's windows meanwhile: input meant for them is dropped, also
+// what arrives after the bar's last step, while the job completes its file. Nothing the user
+// does cancels the job; only the program's end (stopRunningJobs) asks it to stop.
 class ProgressDialog : public QDialog {
     Q_OBJECT
 
   public:
     ProgressDialog(QWidget* owner, uint32_t total);
+    ~ProgressDialog() override;
+
+    // Asks every running job to stop at its next block. Safe in a signal handler.
+    static void stopRunningJobs();
+    // Whether the job should stop now: asked by the job between its blocks.
+    bool stopRequested() const;
 
     // The rule by which the job moves the bar.
     ProgressSteps& steps() { return steps_; }
@@ -32,4 +42,7 @@ class ProgressDialog : public QDialog {
     void setPosition(int position);
 
     ProgressSteps steps_;
+    // How many times jobs had been asked to stop when this one began.
+    std::sig_atomic_t stopsBefore_;
+    static volatile std::sig_atomic_t stops_;
 };

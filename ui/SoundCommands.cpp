@@ -135,11 +135,15 @@ void MainDialog::togglePreview() {
         if (!soundEnabled)
             return;
     }
-    if (inputPath == QLatin1String("/none/"))
+    if (inputPath == QLatin1String("/none/")) {
         selectInputFile();
+        // Cancelled, or refused with its own message: either way there is nothing to preview.
+        if (inputPath == QLatin1String("/none/"))
+            return;
+    }
     OpenedInput input = openInputFile(QFile::encodeName(inputPath).toStdString(), true);
     if (!input.file) {
-        reportError(this, QString::fromUtf8(input.error.message));
+        reportError(this, QString::fromStdString(input.error.text()));
         return;
     }
     const uint32_t frames = input.file->info().frames;

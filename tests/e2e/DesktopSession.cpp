@@ -325,7 +325,7 @@ QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
     }
 }
 
-QString DesktopSession::waitForWindow(const QString& title) {
+QString DesktopSession::waitForWindow(const QString& title, const QString& other) {
     // xdotool matches titles as case-blind regular expressions, so each candidate's title is
     // compared exactly as well (a menu is titled "quavon", the main window "Quavon").
     QString pattern = QStringLiteral("^");
@@ -340,6 +340,8 @@ QString DesktopSession::waitForWindow(const QString& title) {
     const auto deadline = Clock::now() + windowTimeout;
     for (;;) {
         for (const QString& window : visibleWindows(pattern)) {
+            if (window == other)
+                continue;
             // A window that has gone again by now has no name to give.
             const ToolResult name =
                 runTool(QStringLiteral("xdotool"), {"getwindowname", window}, environment());
@@ -487,6 +489,10 @@ void DesktopSession::pauseProgram() {
 
 void DesktopSession::resumeProgram() {
     ::kill(static_cast<pid_t>(program_->processId()), SIGCONT);
+}
+
+void DesktopSession::signalProgram(int signal) {
+    ::kill(static_cast<pid_t>(program_->processId()), signal);
 }
 
 bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile) {

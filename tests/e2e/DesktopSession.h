@@ -85,8 +85,9 @@ class DesktopSession : public testing::Test {
     // Quit through its mnemonic, then waitForExit.
     void quit();
 
-    // Waits until a visible window of the program has exactly this title; returns it.
-    QString waitForWindow(const QString& title);
+    // Waits until a visible window of the program has exactly this title; returns it. A window
+    // `other` than the one given, when given (a box titled as the dialog that opened it).
+    QString waitForWindow(const QString& title, const QString& other = QString());
     // Waits until this window is no longer on the screen.
     void waitUntilGone(const QString& window);
     // Waits until the program shows exactly `count` windows (menus count as windows), for at
@@ -125,6 +126,8 @@ class DesktopSession : public testing::Test {
     // that lives only while a job runs.
     void pauseProgram();
     void resumeProgram();
+    // Sends the program a signal, as `kill` would.
+    void signalProgram(int signal);
 
     // The main window while the program runs.
     QString mainWindow;

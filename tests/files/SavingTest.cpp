@@ -293,8 +293,8 @@ TEST_P(WrittenDirectly, IsTheFileARegularTargetGets) {
     const std::string fifo = folder.file("fifo.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto received = readFifo(fifo);
-    // The writer must not find the FIFO without its reader.
-    for (int i = 0; i < 2000 && modulateTo(in, fifo); ++i) {
+    // A FIFO without its reader is refused: tried again until the reader has opened its end.
+    for (int i = 0; i < 20000 && modulateTo(in, fifo); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(received.get() == expected);
@@ -334,7 +334,8 @@ TEST(Saving, TheExportWrittenToAFifoIsTheExportFile) {
     const std::string fifo = folder.file("fifo.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto received = readFifo(fifo);
-    for (int i = 0; i < 2000 && exportTo(fifo); ++i) {
+    // Tried again until the reader has opened its end, as above.
+    for (int i = 0; i < 20000 && exportTo(fifo); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(received.get() == exportBytes());

@@ -2,6 +2,7 @@
 // SIGINT and SIGTERM leave behind (nothing but the old file).
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,15 +42,6 @@ std::vector<std::string> tone(const std::string& output) {
 std::vector<std::string> modulate(const std::string& input, const std::string& output) {
     return {"modulate", "--wave", "sine", "--freq", "440", "--gate",
             "-20",      "--mix",  "50",   input,    "-o",  output};
-}
-
-std::vector<uint8_t> readAllFrom(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    for (ssize_t got = 0; (got = ::read(fd, block, sizeof block)) > 0;) {
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    return bytes;
 }
 
 // quavon-render started in the background; its stdout goes to `out` when given.
@@ -173,22 +166,30 @@ TEST(RenderOutput, AFifoWithAReaderGetsTheFileAndStaysAFifo) {
                      modulate(folder.file("in.wav"), folder.file("reference.wav"))}}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(runRender(reference).status, 0);
-        // A reader held open from before the program starts, which it may find; the one that
-        // reads opens the FIFO as any reader would and reads up to the writer's end.
-        const int holder = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(holder, 0);
+        // A reader held open from before the program starts, which it finds; it reads while
+        // the program writes, and the rest once the program has ended.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        std::atomic<bool> ended{false};
         auto received = std::async(std::launch::async, [&] {
-            const int reader = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-            std::vector<uint8_t> bytes = readAllFrom(reader);
-            ::close(reader);
-            return bytes;
+            std::vector<uint8_t> bytes;
+            uint8_t block[65536];
+            for (;;) {
+                const bool last = ended.load();
+                ssize_t got = 0;
+                while ((got = ::read(reader, block, sizeof block)) > 0)
+                    bytes.insert(bytes.end(), block, block + got);
+                if (last)
+                    return bytes;
+                pollfd ready{reader, POLLIN, 0};
+                ::poll(&ready, 1, 10);
+            }
         });
         const RenderRun run = runRender(arguments);
+        ended = true;
         EXPECT_EQ(run.status, 0) << run.err;
-        // Lets a reader go that is still waiting for a writer.
-        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
         EXPECT_TRUE(received.get() == readBytes(folder.file("reference.wav")));
-        ::close(holder);
+        ::close(reader);
         EXPECT_TRUE(fs::is_fifo(fifo));
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"fifo.wav", "in.wav", "reference.wav"}));

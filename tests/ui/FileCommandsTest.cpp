@@ -1,11 +1,15 @@
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DialogFixture.h"
 #include "Modulation.h"
@@ -78,9 +82,9 @@ TEST_F(FileCommands, RefusalsAndCancelLeaveThePreviousInput) {
         std::string path;
         const char* message;
     } refusals[] = {
-        {stereo, "Error : Input file must be a\n44100 kHz, 16-bit, mono file."},
+        {stereo, "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
         {alaw, "Error : Input file is not a valid WAV file.\n"},
-        {testPath("missing.wav"), "Error in opening file."},
+        {testPath("missing.wav"), "Error in opening file.\nmissing.wav: No such file or directory"},
         {"", nullptr}, // cancelled: no message
     };
     for (const auto& refusal : refusals) {
@@ -130,11 +134,38 @@ TEST_F(FileCommands, ExportAndModulateStopTheToneAndLeaveItOff) {
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
+// Export... and Modulate... over a file the user made private keep it private, and its group.
+TEST_F(FileCommands, AReplacedFileKeepsItsModeAndGroup) {
+    const std::string in = testPath("in.wav");
+    writeWav(in, recording(3000));
+    open();
+    select(in);
+    for (const int command : {exportButton, modulateButton}) {
+        SCOPED_TRACE(command);
+        const std::string out = testPath("private.wav");
+        writeBytes(out, std::vector<uint8_t>(100, 1));
+        fs::permissions(out, fs::perms(0640));
+        // A group of the user's own (root may give any).
+        const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+        ASSERT_EQ(::chown(out.c_str(), static_cast<uid_t>(-1), group), 0);
+        dialog.saveLengthSeconds = 1;
+        boxes.files.push_back(QString::fromStdString(out));
+        press(command);
+        EXPECT_TRUE(boxes.errors.isEmpty());
+        struct stat status {};
+        ASSERT_EQ(::stat(out.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(status.st_gid, group);
+        EXPECT_GT(status.st_size, 100);
+    }
+}
+
 TEST_F(FileCommands, ExportReportsAFileItCannotWrite) {
     open();
     boxes.files.push_back("/nonexistent-folder/tone.wav");
     press(exportButton);
-    EXPECT_EQ(boxes.errors, QStringList{"Error in writing to file."});
+    EXPECT_EQ(boxes.errors,
+              QStringList{"Error in writing to file.\ntone.wav: No such file or directory"});
 }
 
 TEST_F(FileCommands, ModulateWritesTheGatedMixOfTheInput) {
@@ -183,12 +214,32 @@ TEST_F(FileCommands, ModulateAsksForTheInputFirstWhenNoneIsChosen) {
     EXPECT_EQ(readSamples(out).size(), 3000u);
 }
 
-TEST_F(FileCommands, ModulateEndsWithTheOpenFailureWhenThatFirstDialogIsCancelled) {
+// The first dialog, when no input is chosen: a cancel ends the request without a message, a
+// refusal with its own message alone; neither goes on to the save dialog.
+TEST_F(FileCommands, ModulateEndsQuietlyWhenThatFirstDialogIsCancelledOrRefused) {
+    const std::string stereo = testPath("stereo.wav");
+    writeSoundFile(stereo, std::vector<int16_t>(200, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100,
+                   2);
     open();
-    boxes.files = {""};
-    press(modulateButton);
-    EXPECT_EQ(boxes.errors, QStringList{"Error in opening file."});
-    EXPECT_EQ(boxes.fileRequests.size(), 1u); // no save dialog after it
+    const struct {
+        std::string choice;
+        QStringList errors;
+    } cases[] = {
+        {"", {}},
+        {stereo, {"Error : Input file must be a\n44100 Hz, 16-bit, mono file."}},
+        {testPath("missing.wav"),
+         {"Error in opening file.\nmissing.wav: No such file or directory"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        boxes.errors.clear();
+        boxes.fileRequests.clear();
+        boxes.files = {QString::fromStdString(c.choice)};
+        press(modulateButton);
+        EXPECT_EQ(boxes.errors, c.errors);
+        EXPECT_EQ(boxes.fileRequests.size(), 1u); // no save dialog after it
+        EXPECT_EQ(dialog.inputPath, "/none/");
+    }
 }
 
 TEST_F(FileCommands, ModulateRefusesToWriteOverItsInput) {
@@ -220,7 +271,72 @@ TEST_F(FileCommands, ModulateReportsAnOutputItCannotWrite) {
     select(in);
     boxes.files.push_back("/nonexistent-folder/out.wav");
     press(modulateButton);
-    EXPECT_EQ(boxes.errors, QStringList{"Error in saving file."});
+    EXPECT_EQ(boxes.errors,
+              QStringList{"Error in saving file.\nout.wav: No such file or directory"});
+}
+
+// A click on Play as the window system hands it over: queued, and taken at the next pass of
+// the event loop, where a modal window blocks it.
+void queueClickOnPlay(MainDialog& dialog) {
+    QWidget* play = dialog.control(playButton);
+    QWindow* window = dialog.windowHandle();
+    const QPointF at = play->mapTo(&dialog, play->rect().center());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(window, new QMouseEvent(type, at, window->mapToGlobal(at),
+                                                            Qt::LeftButton, held, Qt::NoModifier));
+    }
+}
+
+TEST_F(FileCommands, ClicksWhileTheJobCompletesItsFileAreDropped) {
+    open();
+    {
+        ProgressDialog progress(&dialog, 1);
+        progress.steps().report(1); // the bar stands full; the file is being completed
+        queueClickOnPlay(dialog);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog.playing);
+
+    // The same click with no job running is one the window takes.
+    queueClickOnPlay(dialog);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.playing);
+    control<QPushButton>(playButton)->click();
+}
+
+// The program's end asks a running job to stop: it leaves the old file and nothing else, and
+// shows no message.
+TEST_F(FileCommands, ModulateStopsWhenTheProgramEnds) {
+    const std::string in = testPath("long.wav");
+    const std::string out = testPath("kept.wav");
+    writeWav(in, recording(441000));
+    writeBytes(out, std::vector<uint8_t>(1000, 0x5A));
+    open();
+    select(in);
+    QTimer::singleShot(0, [&] {
+        auto* bar = QApplication::activeModalWidget()->findChild<QProgressBar*>();
+        QObject::connect(bar, &QProgressBar::valueChanged, [](int value) {
+            if (value == 100)
+                ProgressDialog::stopRunningJobs();
+        });
+    });
+    const auto before = fs::directory_iterator(testFolder().toStdString());
+    const size_t names = std::distance(before, fs::directory_iterator());
+    boxes.files.push_back(QString::fromStdString(out));
+    press(modulateButton);
+    EXPECT_TRUE(boxes.errors.isEmpty());
+    EXPECT_EQ(readBytes(out), std::vector<uint8_t>(1000, 0x5A));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(testFolder().toStdString()), fs::directory_iterator()),
+        static_cast<ptrdiff_t>(names));
+
+    // The next job runs as ever.
+    boxes.files.push_back(QString::fromStdString(out));
+    press(modulateButton);
+    EXPECT_TRUE(boxes.errors.isEmpty());
+    EXPECT_EQ(readSamples(out).size(), 441000u);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(Preview, WithNoInputTheOpenDialogComesFirst) {
     open();
     boxes.files = {""};
     press(previewButton);
-    EXPECT_EQ(boxes.errors, QStringList{"Error in opening file."});
+    EXPECT_TRUE(boxes.errors.isEmpty()); // a cancel is no failure
     EXPECT_FALSE(dialog.previewing);
 
     boxes.errors.clear();
@@ -129,9 +129,9 @@ TEST_F(Preview, RefusesAnInputThatChangedOnDiskSinceItWasChosen) {
         const char* message;
     } replacements[] = {
         {"stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2,
-         "Error : Input file must be a\n44100 kHz, 16-bit, mono file."},
+         "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
         {"22050 Hz", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
-         "Error : Input file must be a\n44100 kHz, 16-bit, mono file."},
+         "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
         {"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
          "Error : Input file is not a valid WAV file.\n"},
     };
@@ -147,7 +147,8 @@ TEST_F(Preview, RefusesAnInputThatChangedOnDiskSinceItWasChosen) {
     boxes.errors.clear();
     std::remove(input.c_str());
     press(previewButton);
-    EXPECT_EQ(boxes.errors, QStringList{"Error in opening file."});
+    EXPECT_EQ(boxes.errors,
+              QStringList{"Error in opening file.\ninput.wav: No such file or directory"});
 }
 
 TEST_F(Preview, ABufferThatCannotBeHadLeavesItIdleWithTheMessage) {
