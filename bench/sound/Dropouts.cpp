@@ -15,55 +15,39 @@
 // missing. Prints each run that has one, and the counts for Quavon and the floor.
 //
 // A self-check first plays a floor with a 5 ms hole of zeros in it, which must be found.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "BenchTools.h"
+
 #include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+const char* const bench::toolName = "quavon_dropouts";
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::die;
 using namespace std::chrono_literals;
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "quavon_dropouts: %s\n", what.c_str());
-    std::exit(1);
-}
 
 class Monitor {
   public:
-    Monitor(const std::string& server, int rate) : rate_(rate) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate), 1};
-        pa_buffer_attr buffering{};
-        buffering.maxlength = static_cast<uint32_t>(-1);
-        // Fragments of 2048 frames: the server's graph runs at the shortest period any stream
-        // asks for, and the recorder must not be the one that sets it.
-        buffering.fragsize = static_cast<uint32_t>(2048 * sizeof(float));
-        int error = 0;
-        stream_ = pa_simple_new(server.c_str(), "dropouts", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
-                                "monitor", &format, nullptr, &buffering, &error);
-        if (!stream_)
-            die(std::string("cannot record the monitor: ") + pa_strerror(error));
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Monitor() {
-        stop_ = true;
-        thread_.join();
-        pa_simple_free(stream_);
-    }
+    // Fragments of 2048 frames: the server's graph runs at the shortest period any stream
+    // asks for, and the recorder must not be the one that sets it.
+    Monitor(const std::string& server, int rate)
+        : rate_(rate), block_(static_cast<size_t>(rate / 200)),
+          recorder_(server, "dropouts",
+                    pa_sample_spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate), 1},
+                    static_cast<uint32_t>(2048 * sizeof(float)), block_.data(),
+                    block_.size() * sizeof(float), [this](Clock::time_point) { add(); }) {}
 
     void clear() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -93,22 +77,16 @@ class Monitor {
     static constexpr float silence = 1e-4f;
 
   private:
-    void run() {
-        std::vector<float> block(static_cast<size_t>(rate_ / 200));
-        int error = 0;
-        while (!stop_ &&
-               pa_simple_read(stream_, block.data(), block.size() * sizeof(float), &error) == 0) {
-            std::lock_guard<std::mutex> hold(lock_);
-            samples_.insert(samples_.end(), block.begin(), block.end());
-        }
+    void add() {
+        std::lock_guard<std::mutex> hold(lock_);
+        samples_.insert(samples_.end(), block_.begin(), block_.end());
     }
 
     int rate_;
-    pa_simple* stream_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_ = false;
     std::mutex lock_;
     std::vector<float> samples_;
+    std::vector<float> block_;
+    bench::Recorder recorder_; // last: it reads into the members above
 };
 
 struct Dropout {
@@ -174,18 +152,9 @@ std::vector<Dropout> dropouts(const std::vector<float>& x, int rate, double* wor
 // A playback stream of our own with a target length of `targetMs`, the rest left to the server,
 // fed in 1024-frame buffers as SDL feeds Quavon's.
 void playFloor(const std::string& server, double seconds, double holeAtSeconds, unsigned targetMs) {
-    constexpr int rate = 44100;
-    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
-    pa_buffer_attr buffering{};
-    buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetMs * 1000ull, &format));
-    buffering.prebuf = static_cast<uint32_t>(-1);
-    buffering.minreq = static_cast<uint32_t>(-1);
+    constexpr int rate = bench::floorRate;
+    pa_simple* out = bench::openFloor(server, targetMs);
     int error = 0;
-    pa_simple* out = pa_simple_new(server.c_str(), "floor", PA_STREAM_PLAYBACK, nullptr, "floor",
-                                   &format, nullptr, &buffering, &error);
-    if (!out)
-        die(std::string("cannot play: ") + pa_strerror(error));
     const size_t total = static_cast<size_t>(seconds * rate);
     const size_t holeAt = static_cast<size_t>(holeAtSeconds * rate);
     const size_t holeEnd = holeAt + (holeAtSeconds > 0 ? rate / 200 : 0);
@@ -201,29 +170,7 @@ void playFloor(const std::string& server, double seconds, double holeAtSeconds, 
         if (pa_simple_write(out, chunk.data(), chunk.size() * 2, &error) < 0)
             die(std::string("cannot write: ") + pa_strerror(error));
     }
-    pa_simple_drain(out, &error);
-    pa_simple_free(out);
-}
-
-void press(Display* display, Window focus, const std::string& keys) {
-    if (focus)
-        XSetInputFocus(display, focus, RevertToParent, CurrentTime);
-    std::vector<KeyCode> codes;
-    std::stringstream names(keys);
-    std::string name;
-    while (std::getline(names, name, '+')) {
-        if (name == "alt")
-            name = "Alt_L";
-        const KeySym sym = XStringToKeysym(name.c_str());
-        if (sym == NoSymbol)
-            die("no key " + name);
-        codes.push_back(XKeysymToKeycode(display, sym));
-    }
-    for (KeyCode code : codes)
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(display, *code, False, CurrentTime);
-    XSync(display, False);
+    bench::closeFloor(out);
 }
 
 int report(const char* who, int run, const std::vector<Dropout>& found, double residual,
@@ -241,18 +188,13 @@ int report(const char* who, int run, const std::vector<Dropout>& found, double r
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5)
-        die("usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS [RATE [FLOOR_MS]]]");
-    const std::string server = argv[1];
-    const std::string keys = argv[2];
-    const int runs = std::atoi(argv[3]);
-    const Window focus = std::strtoul(argv[4], nullptr, 0);
+    const auto [server, keys, runs, focus] = bench::keyRuns(
+        argc, argv, 4, "usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS [RATE [FLOOR_MS]]]",
+        0);
     const double seconds = argc > 5 ? std::atof(argv[5]) : 1.2;
     const int rate = argc > 6 ? std::atoi(argv[6]) : 48000;
     const unsigned floorMs = argc > 7 ? unsigned(std::strtoul(argv[7], nullptr, 10)) : 46;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        die("no display");
+    Display* display = bench::openDisplay();
     Monitor monitor(server, rate);
     std::this_thread::sleep_for(200ms);
     double residual = 0, at = 0, worstFloor = 0, worstQuavon = 0;
@@ -278,9 +220,9 @@ int main(int argc, char** argv) {
         worstFloor = std::max(worstFloor, residual);
 
         monitor.clear();
-        press(display, focus, keys);
+        bench::press(display, focus, keys);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        press(display, focus, keys);
+        bench::press(display, focus, keys);
         monitor.waitForSilence();
         const auto take = monitor.take();
         if (std::none_of(take.begin(), take.end(),

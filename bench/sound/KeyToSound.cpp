@@ -9,59 +9,37 @@
 // notes when the last one did. Each run is paired with the floor: this program opening a fresh
 // playback stream of its own and writing one buffer of sound, which is the least any program that
 // opens its stream on the key can do. Prints every pair and the medians and maxima.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include "BenchTools.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+const char* const bench::toolName = "quavon_key_to_sound";
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::die;
 using namespace std::chrono_literals;
 
 constexpr int rate = 44100;
 constexpr size_t block = 44; // 1 ms
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "quavon_key_to_sound: %s\n", what.c_str());
-    std::exit(1);
-}
+constexpr pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
 
 // The monitor, each sample with the moment it was recorded (the end of its block's read less
 // the samples after it), all on one clock.
 class Monitor {
   public:
-    explicit Monitor(const std::string& server) {
-        const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
-        pa_buffer_attr buffering{};
-        buffering.maxlength = static_cast<uint32_t>(-1);
-        buffering.fragsize = block * 2;
-        int error = 0;
-        stream_ =
-            pa_simple_new(server.c_str(), "key-to-sound", PA_STREAM_RECORD, "@DEFAULT_MONITOR@",
-                          "monitor", &format, nullptr, &buffering, &error);
-        if (!stream_)
-            die(std::string("cannot record the monitor: ") + pa_strerror(error));
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Monitor() {
-        stop_ = true;
-        thread_.join();
-        pa_simple_free(stream_);
-    }
+    explicit Monitor(const std::string& server)
+        : recorder_(server, "key-to-sound", format, block * 2, data_, sizeof data_,
+                    [this](Clock::time_point now) { add(now); }) {}
 
     // When the first sample that is not 0 arrived after `from`.
     std::optional<Clock::time_point> firstSound(Clock::time_point from, Clock::duration wait) {
@@ -102,48 +80,19 @@ class Monitor {
     }
 
   private:
-    void run() {
-        int16_t data[block];
-        int error = 0;
-        while (!stop_ && pa_simple_read(stream_, data, sizeof data, &error) == 0) {
-            const auto now = Clock::now();
-            std::lock_guard<std::mutex> hold(lock_);
-            for (size_t i = 0; i < block; ++i)
-                samples_.emplace_back(
-                    now - std::chrono::microseconds((block - 1 - i) * 1000000 / rate), data[i]);
-        }
+    // `now` is when the read of `data_` returned.
+    void add(Clock::time_point now) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (size_t i = 0; i < block; ++i)
+            samples_.emplace_back(now - std::chrono::microseconds((block - 1 - i) * 1000000 / rate),
+                                  data_[i]);
     }
 
-    pa_simple* stream_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_ = false;
     std::mutex lock_;
     std::vector<std::pair<Clock::time_point, int16_t>> samples_;
+    int16_t data_[block];
+    bench::Recorder recorder_; // last: it reads into the members above
 };
-
-void press(Display* display, Window focus, const std::string& keys) {
-    // Without a window manager nobody gives the focus back after a passing window.
-    if (focus)
-        XSetInputFocus(display, focus, RevertToParent, CurrentTime);
-    std::vector<KeyCode> codes;
-    std::stringstream names(keys);
-    std::string name;
-    while (std::getline(names, name, '+')) {
-        if (name == "alt")
-            name = "Alt_L";
-        else if (name == "ctrl")
-            name = "Control_L";
-        const KeySym sym = XStringToKeysym(name.c_str());
-        if (sym == NoSymbol)
-            die("no key " + name);
-        codes.push_back(XKeysymToKeycode(display, sym));
-    }
-    for (KeyCode code : codes)
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(display, *code, False, CurrentTime);
-    XSync(display, False);
-}
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -158,22 +107,12 @@ constexpr uint64_t targetMs = 46;
 double floorRun(Monitor& monitor, const std::string& server) {
     monitor.clear();
     const auto start = Clock::now();
-    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
-    pa_buffer_attr buffering{};
-    buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetMs * 1000, &format));
-    buffering.prebuf = static_cast<uint32_t>(-1);
-    buffering.minreq = static_cast<uint32_t>(-1);
-    int error = 0;
-    pa_simple* out = pa_simple_new(server.c_str(), "floor", PA_STREAM_PLAYBACK, nullptr, "floor",
-                                   &format, nullptr, &buffering, &error);
-    if (!out)
-        die(std::string("cannot play: ") + pa_strerror(error));
+    pa_simple* out = bench::openFloor(server, targetMs);
     std::vector<int16_t> sound(2 * deviceFrames, 1000);
+    int error = 0;
     pa_simple_write(out, sound.data(), sound.size() * 2, &error);
     const auto heard = monitor.firstSound(start, 2s);
-    pa_simple_drain(out, &error);
-    pa_simple_free(out);
+    bench::closeFloor(out);
     std::this_thread::sleep_for(100ms);
     return heard ? ms(*heard - start) : -1.0;
 }
@@ -195,15 +134,9 @@ struct Figures {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
-        die("usage: quavon_key_to_sound SERVER KEYS [RUNS [WINDOW]]");
-    const std::string server = argv[1];
-    const std::string keys = argv[2];
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 20;
-    const Window focus = argc > 4 ? std::strtoul(argv[4], nullptr, 0) : 0;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        die("no display");
+    const auto [server, keys, runs, focus] =
+        bench::keyRuns(argc, argv, 2, "usage: quavon_key_to_sound SERVER KEYS [RUNS [WINDOW]]", 20);
+    Display* display = bench::openDisplay();
     Monitor monitor(server);
     std::this_thread::sleep_for(200ms);
     Figures start, stop, floor;
@@ -212,13 +145,13 @@ int main(int argc, char** argv) {
         const double f = floorRun(monitor, server);
         monitor.clear();
         const auto pressed = Clock::now();
-        press(display, focus, keys);
+        bench::press(display, focus, keys);
         const auto heard = monitor.firstSound(pressed, 3s);
         if (!heard)
             die("no sound after the key in run " + std::to_string(run));
         std::this_thread::sleep_for(300ms);
         const auto stopPressed = Clock::now();
-        press(display, focus, keys);
+        bench::press(display, focus, keys);
         const auto silent = monitor.lastSound(stopPressed, 150ms);
         if (!silent)
             die("the sound did not stop in run " + std::to_string(run));

@@ -25,13 +25,7 @@ else
 fi
 unset DBUS_SESSION_BUS_ADDRESS
 if [[ " $* " != *" no-bus "* ]]; then
-    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus" 2>/dev/null &
-    bus_pid=$!
-    for _ in $(seq 200); do
-        [ -s "$work/bus" ] && break
-        sleep 0.01
-    done
-    export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")"
+    start_session_bus
 fi
 start_screen
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
