@@ -26,6 +26,7 @@ const QPoint previewLamp(212, 227);
 const QString icons = QStringLiteral(QUAVON_ICON_DIR "/");
 
 // Places the walks click, from the main window's layout.
+const QPoint quitButton = middleOf(140, 7, 50, 14);
 const QPoint playButton = middleOf(154, 37, 36, 14);
 const QPoint upArrow = middleOf(167, 53, 6, 6); // the upper half of the up-down control
 const QPoint exportButton = middleOf(140, 67, 50, 14);
@@ -60,6 +61,7 @@ class E2eKeyboard : public DesktopSession, public testing::WithParamInterface<Wa
   public:
     using DesktopSession::answerFileDialog;
     using DesktopSession::click;
+    using DesktopSession::geometry;
     using DesktopSession::keys;
     using DesktopSession::mainWindow;
     using DesktopSession::movePointer;
@@ -204,6 +206,29 @@ Step focusOn(const QString& title) {
             [title](E2eKeyboard& t) { t.waitForFocus(t.waitForWindow(title)); }};
 }
 
+// A moment for a window to appear, then the main window alone.
+Step noOtherWindowComes() {
+    return {"no other window coming", [](E2eKeyboard& t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                t.waitForWindowCount(1);
+            }};
+}
+
+// Export... not held down by a press that no release will end: the face of a button held down
+// is drawn darker (by some 40 grey levels, against 8 for the focus's tint) than Quit's.
+Step exportNotHeldDown() {
+    return {"Export... not held down", [](E2eKeyboard& t) {
+                t.movePointer(t.mainWindow, inputNameLabel); // no hover on either button
+                const QPoint window = t.geometry(t.mainWindow).topLeft();
+                const int faceX = 140 * 3 / 2 + 6; // left of the text
+                const QImage screen = t.screenshot(QStringLiteral("export-button"));
+                const int exportFace =
+                    qGray(screen.pixel(window + QPoint(faceX, exportButton.y())));
+                const int quitFace = qGray(screen.pixel(window + QPoint(faceX, quitButton.y())));
+                EXPECT_GT(exportFace, quitFace - 20) << "see export-button.png";
+            }};
+}
+
 Step windowCount(int count) {
     return {std::to_string(count) + " windows of the program",
             [count](E2eKeyboard& t) { t.waitForWindowCount(count); }};
@@ -317,6 +342,13 @@ INSTANTIATE_TEST_SUITE_P(
              {press(tabsToTheLengthBox + QStringList{"ctrl+a"}), typeText("7"), press({"Return"}),
               playLampOn(), press({"Return"}), playLampOff(), endsWith({"alt+q"})},
              {{"Zeb Info/zebSaveLength", "7"}}},
+        // The click that takes the focus from a refused length is lost to its message.
+        Walk{"RefusedLengthThenExportClicked",
+             {},
+             {press(tabsToTheLengthBox + QStringList{"ctrl+a"}), typeText("75"),
+              clickAt("Export...", exportButton), focusOn("Too bad..."), press({"Return"}),
+              noOtherWindowComes(), mainWindowFocused(), exportNotHeldDown(), endsWith({"alt+q"})},
+             {{"Zeb Info/zebSaveLength", "3"}}},
         // A recording saved without an extension, found through "All files (*)": the name
         // field's completion offers only what the chosen filter lists.
         Walk{"ADotlessTakeFoundThroughAllFiles",
