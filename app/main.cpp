@@ -2,6 +2,8 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 #include "SoundOutput.h"
 #include "ToneApp.h"
@@ -31,6 +33,11 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 } // namespace
 
 int main(int argc, char** argv) {
+    SoundOutput::prepareProcess();
+    // Reading the font configuration (some sixty files) is the longest single step before the
+    // window can be laid out; it runs while Qt connects to the display. Qt's own call then finds
+    // it done, or does it itself if it comes first.
+    std::thread(FcInit).detach();
     qInstallMessageHandler(startupMessages);
     ToneApp app(argc, argv);
     starting = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -13,8 +14,15 @@
 
 namespace {
 
-// About 23 ms at 44100 Hz: small enough that a stop is heard at once.
+// About 23 ms at 44100 Hz: what a start can cost when SDL gets a buffer of silence in first.
 constexpr Uint16 deviceFrames = 1024;
+
+// What a PulseAudio server (or PipeWire's) is asked to hold ahead, in ms: twice the device
+// buffer. SDL asks for a target length of one device buffer, and the server's graph then runs
+// at a quarter of it: with 1024 frames PipeWire's 48 kHz graph ran at 256-frame periods and now
+// and then missed one, a 5 ms hole in the sound. libpulse takes the target length from
+// PULSE_LATENCY_MSEC instead when that is set.
+constexpr const char* serverLatencyMs = "46";
 
 // Past this a block's byte count no longer fits a pointer difference, and even a nothrow new
 // throws instead of giving null.
@@ -70,6 +78,10 @@ std::string withReason(const std::string& message, const std::string& reason) {
         return message;
     // A message that ends in a line break already has its empty last line.
     return message.ends_with('\n') ? message + reason : message + '\n' + reason;
+}
+
+void SoundOutput::prepareProcess() {
+    setenv("PULSE_LATENCY_MSEC", serverLatencyMs, 0); // a latency the user chose stays
 }
 
 SoundOutput::~SoundOutput() {

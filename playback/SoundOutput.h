@@ -34,6 +34,10 @@ class SoundOutput {
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
+    // Sets what the sound server is asked to buffer ahead, for the whole process. It changes the
+    // environment, so it is called before any other thread starts.
+    static void prepareProcess();
+
     // Starts device creation on a thread of its own, so that the program can build its window
     // in the meantime; the next open of any SoundOutput takes its result. Optional.
     static void probeAhead();

@@ -140,7 +140,10 @@ class MainDialog : public QDialog {
     void addNoteMenuKeys();
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
-    void takeSoundDevice();       // the result of the device creation, told if it failed
+    // The first half of Play and Preview: a sounding loop stops, else the output must be there.
+    // True when the loop may start.
+    bool readyToStart(bool& sounding);
+    void takeSoundDevice(); // the result of the device creation, told if it failed
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;

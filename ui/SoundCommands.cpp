@@ -105,16 +105,20 @@ void MainDialog::endLoop(bool& sounding) {
     updateControlStates();
 }
 
+bool MainDialog::readyToStart(bool& sounding) {
+    if (sounding) {
+        endLoop(sounding);
+        return false;
+    }
+    if (soundDeviceTaken_)
+        return true;
+    takeSoundDevice(); // pressed before the output was found: wait for it now
+    return soundEnabled;
+}
+
 void MainDialog::togglePlay() {
-    if (playing) {
-        endLoop(playing);
+    if (!readyToStart(playing))
         return;
-    }
-    if (!soundDeviceTaken_) {
-        takeSoundDevice(); // pressed before the output was found: wait for it now
-        if (!soundEnabled)
-            return;
-    }
     if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
         return;
     OscillatorRendering(waveType, frequencyHz).render(soundDevice.buffer());
@@ -126,15 +130,8 @@ void MainDialog::togglePlay() {
 }
 
 void MainDialog::togglePreview() {
-    if (previewing) {
-        endLoop(previewing);
+    if (!readyToStart(previewing))
         return;
-    }
-    if (!soundDeviceTaken_) {
-        takeSoundDevice(); // pressed before the output was found: wait for it now
-        if (!soundEnabled)
-            return;
-    }
     if (inputPath == QLatin1String("/none/")) {
         selectInputFile();
         // Cancelled, or refused with its own message: either way there is nothing to preview.

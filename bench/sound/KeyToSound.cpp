@@ -149,14 +149,19 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The floor: a fresh stream of our own, opened and fed one 1024-frame buffer of sound.
+// Quavon's device buffer, and the target length it asks the server for (twice that, in ms).
+constexpr uint32_t deviceFrames = 1024;
+constexpr uint64_t targetMs = 46;
+
+// The floor: a fresh stream of our own, buffered as Quavon's and fed two device buffers of
+// sound, as SDL feeds the first two at once.
 double floorRun(Monitor& monitor, const std::string& server) {
     monitor.clear();
     const auto start = Clock::now();
     const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
     pa_buffer_attr buffering{};
     buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.tlength = 2048;
+    buffering.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetMs * 1000, &format));
     buffering.prebuf = static_cast<uint32_t>(-1);
     buffering.minreq = static_cast<uint32_t>(-1);
     int error = 0;
@@ -164,7 +169,7 @@ double floorRun(Monitor& monitor, const std::string& server) {
                                    &format, nullptr, &buffering, &error);
     if (!out)
         die(std::string("cannot play: ") + pa_strerror(error));
-    std::vector<int16_t> sound(1024, 1000);
+    std::vector<int16_t> sound(2 * deviceFrames, 1000);
     pa_simple_write(out, sound.data(), sound.size() * 2, &error);
     const auto heard = monitor.firstSound(start, 2s);
     pa_simple_drain(out, &error);

@@ -34,3 +34,37 @@ start_screen() {
     done
     export DISPLAY=":$(head -1 "$work/display")"
 }
+
+# PipeWire with its PulseAudio server and its session manager, on its default graph (48 kHz;
+# with no card the session manager puts up a dummy sink), and a session bus of their own.
+start_pipewire() {
+    mkdir -p "$work/runtime" "$work/home"
+    chmod 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+    export PULSE_RUNTIME_PATH="$work/runtime/pulse"
+    unset SDL_AUDIODRIVER PULSE_SERVER PIPEWIRE_REMOTE
+    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus" 2>/dev/null &
+    bus_pid=$!
+    for _ in $(seq 200); do
+        [ -s "$work/bus" ] && break
+        sleep 0.01
+    done
+    export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")"
+    env -u DISPLAY pipewire 2>"$work/pipewire.log" &
+    pipewire_pid=$!
+    for _ in $(seq 200); do
+        [ -S "$work/runtime/pipewire-0" ] && break
+        sleep 0.01
+    done
+    env -u DISPLAY wireplumber 2>"$work/wireplumber.log" &
+    wireplumber_pid=$!
+    env -u DISPLAY pipewire-pulse 2>"$work/pipewire-pulse.log" &
+    pulse_pid=$!
+    PULSE_ADDRESS="unix:$work/runtime/pulse/native"
+    for _ in $(seq 300); do
+        pactl --server="$PULSE_ADDRESS" list short sinks 2>/dev/null | grep -q . && return
+        sleep 0.02
+    done
+    echo "PipeWire did not come up with a sink; see $work/*.log" >&2
+    exit 1
+}

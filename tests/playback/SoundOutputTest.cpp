@@ -184,7 +184,8 @@ TEST_F(SoundOutputTest, TheFirstSamplesFedAreTheLoopsHoweverLongTheFillTakes) {
 
 // Shorter than a device buffer, around one, not a multiple of one, and the length of a tone.
 INSTANTIATE_TEST_SUITE_P(Lengths, LoopTest,
-                         ::testing::Values(1, 2, 100, 1023, 1024, 1025, 3000, 4096, 10007, 44000),
+                         ::testing::Values(1, 2, 100, 1023, 1024, 1025, 2047, 2048, 2049, 3000,
+                                           4096, 10007, 44000),
                          [](const auto& info) { return std::to_string(info.param); });
 
 // ---- The device ----
