@@ -209,9 +209,20 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
             return clickAtOnce(button);
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         onPaint();
-    if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut &&
-        movesFocusWithinWindow(static_cast<QFocusEvent*>(event)->reason()))
-        checkLength();
+    if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (movesFocusWithinWindow(reason) && !checkLength() && reason == Qt::MouseFocusReason) {
+            // Qt gives the focus before it delivers the press that moved it; the press comes
+            // next, within this same event, and a later one must not be taken for it.
+            dropPress_ = true;
+            QTimer::singleShot(0, this, [this] { dropPress_ = false; });
+        }
+    }
+    if (dropPress_ && event->type() == QEvent::MouseButtonPress &&
+        qobject_cast<QAbstractButton*>(watched)) {
+        dropPress_ = false;
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

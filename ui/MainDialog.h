@@ -149,6 +149,9 @@ class MainDialog : public QDialog {
     QMenu* systemMenu_ = nullptr;
     QTimer* soundWatch_ = nullptr; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
+    // A mouse press took the focus from the length box and had its length refused: the press
+    // (and so the click) is dropped, as the message box would have taken the mouse.
+    bool dropPress_ = false;
     // The lamps' pictures, loaded once.
     QPixmap playLampOn_;
     QPixmap playLampOff_;

@@ -1,5 +1,6 @@
 #include "ProgressDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,6 +34,14 @@ ProgressDialog::~ProgressDialog() {
     // still waiting: taken now, while this window is modal, they are dropped, instead of
     // reaching the main window once it is gone.
     QCoreApplication::processEvents();
+    // A click on the owner while this window was up gave the owner the window system's focus,
+    // which Qt passed on to this modal window. The window manager sees no reason to focus the
+    // owner again when this one goes, so without a word here no window would take the keys.
+    QWidget* owner = parentWidget();
+    const bool active = isActiveWindow();
+    hide();
+    if (owner && active && !QApplication::activeWindow())
+        QApplication::setActiveWindow(owner);
 }
 
 void ProgressDialog::stopRunningJobs() {

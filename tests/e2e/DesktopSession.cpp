@@ -264,7 +264,18 @@ QProcessEnvironment DesktopSession::environment() const {
 
 QString DesktopSession::start(const QString& workingDirectory) {
     program_ = std::make_unique<QProcess>();
-    program_->setProcessEnvironment(environment());
+    QProcessEnvironment programEnvironment = environment();
+    if (!preloadIntoProgram.isEmpty()) {
+        programEnvironment.insert(QStringLiteral("LD_PRELOAD"), preloadIntoProgram);
+        // In a sanitizer build the runtime wants to come first; a library that only passes a
+        // few calls on does not need that.
+        programEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                  programEnvironment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                      QStringLiteral(":verify_asan_link_order=0"));
+        for (const auto& [name, value] : preloadEnvironment)
+            programEnvironment.insert(name, value);
+    }
+    program_->setProcessEnvironment(programEnvironment);
     program_->setWorkingDirectory(workingDirectory.isEmpty() ? folder_.path() : workingDirectory);
     program_->setProcessChannelMode(QProcess::MergedChannels);
     program_->start(QStringLiteral(QUAVON_BINARY), {});

@@ -141,6 +141,11 @@ class DesktopSession : public testing::Test {
     // A test's own changes to the environment of the program and the tools, made last.
     virtual void adjustEnvironment(QProcessEnvironment&) const {}
 
+    // Set before start: a test library preloaded into the program alone (not into the tools),
+    // with the variables it reads.
+    QString preloadIntoProgram;
+    std::map<QString, QString> preloadEnvironment;
+
     // The environment the program and the tools run in.
     QProcessEnvironment environment() const;
     // The program's process id while it runs.

@@ -8,11 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 
 #include "DesktopSession.h"
+#include "Modulation.h"
+#include "Oscillator.h"
 #include "SoundFixtures.h"
 
 namespace {
@@ -22,12 +26,15 @@ const QPoint previewLamp(212, 227);
 const QString icons = QStringLiteral(QUAVON_ICON_DIR "/");
 
 // Places the walks click, from the main window's layout.
+const QPoint quitButton = middleOf(140, 7, 50, 14);
+const QPoint playButton = middleOf(154, 37, 36, 14);
 const QPoint upArrow = middleOf(167, 53, 6, 6); // the upper half of the up-down control
 const QPoint exportButton = middleOf(140, 67, 50, 14);
 const QPoint inputNameLabel = middleOf(143, 94, 42, 8);
 const std::string longName = "a-recording-with-a-name-longer-than-its-label.wav";
 
 constexpr size_t inputFrames = 22050;
+const std::vector<int16_t> inputSamples(inputFrames, 1000);
 
 class E2eKeyboard;
 
@@ -41,8 +48,9 @@ struct Walk {
     const char* name;
     Profile profile;
     std::vector<Step> steps;
-    Profile saved;                // keys the profile must hold at the end, when given
-    const char* runsIn = nullptr; // a folder of the test's own to run in, where dialogs open
+    Profile saved;                    // keys the profile must hold at the end, when given
+    const char* runsIn = nullptr;     // a folder of the test's own to run in, where dialogs open
+    const char* slowSyncIn = nullptr; // a folder of the test's own whose files sync slowly
 };
 
 void PrintTo(const Walk& w, std::ostream* out) {
@@ -53,10 +61,12 @@ class E2eKeyboard : public DesktopSession, public testing::WithParamInterface<Wa
   public:
     using DesktopSession::answerFileDialog;
     using DesktopSession::click;
+    using DesktopSession::geometry;
     using DesktopSession::keys;
     using DesktopSession::mainWindow;
     using DesktopSession::movePointer;
     using DesktopSession::path;
+    using DesktopSession::screenshot;
     using DesktopSession::type;
     using DesktopSession::waitForExit;
     using DesktopSession::waitForFocus;
@@ -70,6 +80,17 @@ class E2eKeyboard : public DesktopSession, public testing::WithParamInterface<Wa
         const QPoint at = geometry(mainWindow).topLeft() + lamp;
         waitForScreen(QStringLiteral("lamp"),
                       [&](const QImage& screen) { return showsLamp(screen, at, icons + icon); });
+    }
+
+    // The lamp shows `icon` in every look for a second.
+    void expectLampStays(QPoint lamp, const QString& icon) {
+        const QPoint at = geometry(mainWindow).topLeft() + lamp;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_TRUE(showsLamp(screenshot(QStringLiteral("lamp-stays")), at, icons + icon))
+                << "the lamp changed (see lamp-stays.png)";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 };
 
@@ -144,6 +165,33 @@ Step completionOffers(const QString& prefix) {
             }};
 }
 
+// A sync of a file in `folder` (see SlowSync.cpp) has begun to stall: the job has written all
+// its samples and the bar stands full.
+Step syncStalls(const std::string& folder) {
+    return {"the final sync stalling in " + folder, [folder](E2eKeyboard& t) {
+                const QString marker = QString::fromStdString(t.path(folder + ".syncing"));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                while (!QFileInfo::exists(marker)) {
+                    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no sync stalled";
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }};
+}
+
+Step playLampStaysOff() {
+    return {"the dark red lamp staying",
+            [](E2eKeyboard& t) { t.expectLampStays(playLamp, QStringLiteral("132.png")); }};
+}
+
+// The input gated with the default settings, sample for sample.
+Step modulatedWithTheDefaults(const std::string& file) {
+    return {file + " holding the gated input", [file](E2eKeyboard& t) {
+                std::vector<int16_t> expected(inputSamples.size());
+                ModulationRun(Sine, 440.0f, -80.0f, 50).process(inputSamples, expected);
+                EXPECT_TRUE(sameSamples(readSoundFile(t.path(file)).samples, expected));
+            }};
+}
+
 Step written(const std::string& file, size_t frames) {
     return {file + " written with " + std::to_string(frames) + " frames",
             [file, frames](E2eKeyboard& t) { t.waitForSoundFile(t.path(file), frames); }};
@@ -156,6 +204,29 @@ Step mainWindowFocused() {
 Step focusOn(const QString& title) {
     return {"the focus on a window " + title.toStdString(),
             [title](E2eKeyboard& t) { t.waitForFocus(t.waitForWindow(title)); }};
+}
+
+// A moment for a window to appear, then the main window alone.
+Step noOtherWindowComes() {
+    return {"no other window coming", [](E2eKeyboard& t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                t.waitForWindowCount(1);
+            }};
+}
+
+// Export... not held down by a press that no release will end: the face of a button held down
+// is drawn darker (by some 40 grey levels, against 8 for the focus's tint) than Quit's.
+Step exportNotHeldDown() {
+    return {"Export... not held down", [](E2eKeyboard& t) {
+                t.movePointer(t.mainWindow, inputNameLabel); // no hover on either button
+                const QPoint window = t.geometry(t.mainWindow).topLeft();
+                const int faceX = 140 * 3 / 2 + 6; // left of the text
+                const QImage screen = t.screenshot(QStringLiteral("export-button"));
+                const int exportFace =
+                    qGray(screen.pixel(window + QPoint(faceX, exportButton.y())));
+                const int quitFace = qGray(screen.pixel(window + QPoint(faceX, quitButton.y())));
+                EXPECT_GT(exportFace, quitFace - 20) << "see export-button.png";
+            }};
 }
 
 Step windowCount(int count) {
@@ -176,10 +247,16 @@ Step endsWith(const QStringList& keys) {
 TEST_P(E2eKeyboard, EndsTheProgramOnlyWhereMeant) {
     const Walk& walk = GetParam();
     writeProfile(walk.profile);
-    writeWav(path("input.wav"), std::vector<int16_t>(inputFrames, 1000));
+    writeWav(path("input.wav"), inputSamples);
     QDir().mkpath(QString::fromStdString(path("takes")));
     writeWav(path("takes/take1"), std::vector<int16_t>(inputFrames / 2, 1000));
     writeWav(path(longName), std::vector<int16_t>(inputFrames, 1000));
+    if (walk.slowSyncIn) {
+        QDir().mkpath(QString::fromStdString(path(walk.slowSyncIn)));
+        preloadIntoProgram = QStringLiteral(SLOW_SYNC_LIBRARY);
+        preloadEnvironment[QStringLiteral("QUAVON_TEST_SLOW_SYNC")] =
+            QString::fromStdString(path(walk.slowSyncIn));
+    }
     start(walk.runsIn ? QString::fromStdString(path(walk.runsIn)) : QString());
     waitForFocus(mainWindow);
     for (const Step& step : walk.steps) {
@@ -265,6 +342,13 @@ INSTANTIATE_TEST_SUITE_P(
              {press(tabsToTheLengthBox + QStringList{"ctrl+a"}), typeText("7"), press({"Return"}),
               playLampOn(), press({"Return"}), playLampOff(), endsWith({"alt+q"})},
              {{"Zeb Info/zebSaveLength", "7"}}},
+        // The click that takes the focus from a refused length is lost to its message.
+        Walk{"RefusedLengthThenExportClicked",
+             {},
+             {press(tabsToTheLengthBox + QStringList{"ctrl+a"}), typeText("75"),
+              clickAt("Export...", exportButton), focusOn("Too bad..."), press({"Return"}),
+              noOtherWindowComes(), mainWindowFocused(), exportNotHeldDown(), endsWith({"alt+q"})},
+             {{"Zeb Info/zebSaveLength", "3"}}},
         // A recording saved without an extension, found through "All files (*)": the name
         // field's completion offers only what the chosen filter lists.
         Walk{"ADotlessTakeFoundThroughAllFiles",
@@ -283,6 +367,17 @@ INSTANTIATE_TEST_SUITE_P(
               pointAt("the input name", inputNameLabel), windowCount(2),
               pointAt("the export button", exportButton), windowCount(1), endsWith({"alt+q"})},
              {}},
+        // A click on Play while the bar stands full and the file is synced is dropped, as
+        // any input while the job runs; it must not start Play once the job is done.
+        Walk{"PlayClickedDuringTheFinalSyncOfModulate",
+             {},
+             {press({"alt+s"}), answer("Open", "input.wav"), mainWindowFocused(), press({"alt+m"}),
+              answer("Save As", "slow/gated.wav"), syncStalls("slow"), clickAt("Play", playButton),
+              written("slow/gated.wav", inputFrames), playLampStaysOff(),
+              modulatedWithTheDefaults("slow/gated.wav"), endsWith({"alt+q"})},
+             {},
+             nullptr,
+             "slow"},
         Walk{"EscapeEndsIt", {}, {press({"Tab", "Tab"}), endsWith({"Escape"})}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -254,6 +254,26 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                std::nullopt,
                                {rangeMessage}},
+                    // The press that takes the focus has the box checked; after the message
+                    // its click is lost, as the box took the mouse.
+                    LengthCase{"RefusedByTheClickDropsTheCommand",
+                               3,
+                               [](LengthTakenFirst& t) {
+                                   t.typeIntoLengthBox("75");
+                                   t.clickExport();
+                               },
+                               std::nullopt,
+                               {rangeMessage}},
+                    // The next click is a command again.
+                    LengthCase{"RefusedByAClickThenClickedAgain",
+                               3,
+                               [](LengthTakenFirst& t) {
+                                   t.typeIntoLengthBox("75");
+                                   t.clickExport();
+                                   t.clickExport();
+                               },
+                               3,
+                               {rangeMessage}},
                     // Untouched, a stored length outside the range is used as it is.
                     LengthCase{"AStoredZeroUntouched",
                                0,
