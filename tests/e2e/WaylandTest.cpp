@@ -300,6 +300,13 @@ TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
     start();
     screenshot(QStringLiteral("weston-main-window"));
     focusWeston();
+    // Keys reach the program only once weston has given its window the keyboard; under load
+    // that comes well after the window maps.
+    waitForTree(QStringLiteral("tree-focused.txt"), [](const AccessibleTree& tree) {
+        return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
+            return node.states.contains(QStringLiteral("focused"));
+        });
+    });
     keys({"alt+e"});
     waitForTree(QStringLiteral("tree-file-dialog.txt"), [](const AccessibleTree& tree) {
         return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Save As"));
