@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a Debian machine for Quavon, builds it, and starts it or runs its tests.
 #   ./build.sh run              build and start Quavon
 #   ./build.sh test             build and run every test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound-file commands next to the plain library work they cannot avoid: Export of 60 s
 // against a block write of as many samples, Modulate of a 10-minute input against a block copy
 // of it, and the preview fill against a block read of it. Each pair runs on the same files, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost per sample of the signal engine, next to a plain copy of as many 16-bit samples. Each
 // benchmark reports the time of one sample as "s/sample" with an SI prefix (41.2p is 41.2 ps),
 // besides the samples per second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Internal to the signal engine: one period of a per-index value, laid out for block loops.

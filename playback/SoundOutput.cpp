@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SoundOutput.h"
 
 #include <SDL.h>

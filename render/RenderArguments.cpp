@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RenderArguments.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quavon-render: the window's Export..., Modulate..., Play and Preview for scripts. The work is
 // the window's own file and sound functions with the settings from the command line; nothing here
 // touches a sample.

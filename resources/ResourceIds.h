@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Every number by which the program addresses a layout, control, icon, picture, menu or string.

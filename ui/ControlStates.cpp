@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ControlStates.h"
 
 #include "ResourceIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DialogLayout.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ModalBoxes.h"
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "NoteTable.h"
 
 #include <algorithm>

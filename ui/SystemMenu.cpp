@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's system menu. Qt cannot add to the window manager's, so the window has its own:
 // Minimize, Close and the About item.
 

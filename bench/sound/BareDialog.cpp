@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for start-up: a Qt 6 Widgets program that opens one QDialog with the flags of
 // Quavon's main window (a top-level window in the task bar with the system menu, minimise and
 // close buttons, of the same size), and nothing else. With "--label" the dialog also holds one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sound-path measuring tools share: the way out on an error, the key presses, and the
 // PulseAudio streams they record and play through.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dropouts in a sine loop at a sound server's sink monitor, for Quavon's Play against the floor.
 //
 //   quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS]

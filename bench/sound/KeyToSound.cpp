@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key-to-first-sample and key-to-silence at a PulseAudio sink's monitor.
 //
 //   quavon_key_to_sound SERVER KEYS [RUNS [WINDOW]]

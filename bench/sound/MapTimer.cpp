@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from exec to the first top-level window mapped on $DISPLAY.
 //
 //   quavon_map_timer PROGRAM [ARG ...]

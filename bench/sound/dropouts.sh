@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Dropouts under PipeWire at 48 kHz: PipeWire, pipewire-pulse and WirePlumber of their own on
 # their default graph, Quavon started with no SDL driver named, Play started and stopped by key
 # RUNS times (default 200), each take of SECONDS (default 1.2) checked at the sink's monitor for

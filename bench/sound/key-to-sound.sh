@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Key to the first sample at the sink's monitor, for Play (Return and Alt+P) and Preview
 # (Alt+R), 20 starts each, each paired with the floor: a fresh stream opened and fed by the
 # measuring tool itself. Also key to silence for the stop. Needs a build (./build.sh).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the sound benchmarks: a PulseAudio server and an X screen of their own in $work,
 # as the end-to-end tests start them. Sets PULSE_ADDRESS, DISPLAY and the client environment.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up: exec to the main window mapped, Quavon against a bare Qt 6 dialog with the same
 # window flags, taken in turn (A B A B ...) on one X screen with a PulseAudio server and a
 # session bus running, as on a desktop. A third column is the bare dialog with one line of text

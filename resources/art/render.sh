@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Renders the pictures and icons from their SVG sources here, at 1x and at 2x (the @2x files Qt
 # takes on a screen scaled to 150 % and more), and the window icon at 16 to 256 pixels. The PNG
 # files are kept in the repository, so building needs none of this; run it after changing an

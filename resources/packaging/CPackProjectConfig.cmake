@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it builds the package. Without dpkg-shlibdeps CPack would only warn and
 # write a package that depends on none of the libraries the programs link.
 if(CPACK_GENERATOR STREQUAL "DEB")

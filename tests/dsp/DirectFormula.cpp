@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DirectFormula.h"
 
 #include "Modulation.h"

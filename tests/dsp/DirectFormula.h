@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The engine's rules evaluated sample by sample from the per-index functions, with no table:

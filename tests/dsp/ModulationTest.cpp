@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Modulation.h"
 #include "DirectFormula.h"
 #include "Oscillator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM, SIGINT and SIGHUP end the real program as its close box does: the settings are
 // saved, and a running Modulate... stops, leaving the old file whole and nothing else.
 

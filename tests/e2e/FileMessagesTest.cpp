@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the real window says when the input that Modulate... or Preview asks for first is not
 // given: nothing for a cancel, and only its own message for a refused file.
 

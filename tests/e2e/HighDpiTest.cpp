@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a screen scaled to 200 %: the wave pictures, the lamps and the About picture are
 // drawn from their 2x art pixel for pixel, not blown up from the 1x pictures.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window driven from the keyboard (and a few clicks) under openbox, as walks: each a
 // sequence of keys and clicks and what must follow them. The program ends only where a walk
 // means it to.

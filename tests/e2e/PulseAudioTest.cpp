@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Play and Preview through a real sound server: a PulseAudio server of the test's own with a
 // null sink, whose monitor gives back every sample played into it. The program runs as on a
 // desktop, with no SDL driver named, so SDL chooses its backend itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window for people without a mouse or without sight: a real AT-SPI client reads the running
 // program's accessible tree, and the note menu is opened and used from the keyboard alone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves the whole screen of the X display in $DISPLAY as a PNG file: quavon_screen_grab <file>.
 #include <QGuiApplication>
 #include <QPixmap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Play, Export..., Select... and Modulate... through the real window and the real file dialogs,
 // checked against the signal engine's own rendering and modulation.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quavon as a native Wayland client of weston. Weston's headless back end has no input devices
 // and Debian's weston has no protocol through which a test could make some (no test plugin, no
 // virtual keyboard), so the keys are typed through weston's X11 back end on a virtual X screen:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window, its settings across runs, the note menu and the About box, on a real screen.
 
 #include "DesktopSession.h"

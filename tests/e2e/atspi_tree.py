@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Reads the accessible tree of one running program through AT-SPI, as a screen reader does.
 
     atspi_tree.py PID [SECONDS]

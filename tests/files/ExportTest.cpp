@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DirectFormula.h"
 #include "FileChecks.h"
 #include "Oscillator.h"

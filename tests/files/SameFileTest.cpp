@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
 

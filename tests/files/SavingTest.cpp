@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a new file takes the place of what is at its target: regular files are replaced in one
 // step and keep what the user set on them, hard links keep their inode, links are followed,
 // devices and FIFOs are written directly, and nothing is left behind on any path. The replacing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failed writes are reported, and they leave the folder as it was: an older file at the target
 // keeps every byte and no temporary file remains.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer over the input path: any bytes as the chosen input file, checked by openInputFile
 // with and without the shape check, and what opens modulated into a buffer as Preview does.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes the fuzz target's seed corpus: tiny files of each kind the input check meets.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One check of the installed tree, run as cmake -DCHECK=... -P InstallChecks.cmake with ROOT (the
 # DESTDIR), PREFIX and APP_ID; the tree check also needs BUILD_DIR, the package check BUILD_DIR,
 # PACKAGE_DIR and ALLOWED (the lintian tags that cannot be helped, ";"-separated).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SoundOutput against SDL's real disk driver, which writes every sample the card is fed to a
 // file. A device writes whole device buffers of silence while it is paused, and each opening of
 // a device starts the file afresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quavon-render play against SDL's real disk driver, which writes every sample the card is fed
 // to a file: the recording must be the window's Play or Preview loop, sample for sample.
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RenderArguments.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where quavon-render writes: standard output with "-o -", FIFOs and devices directly, and what
 // SIGINT and SIGTERM leave behind (nothing but the old file).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file system without unnamed temporary files, for the tests of the named fallback: while
 // QUAVON_TEST_NO_UNNAMED_FILES is set, open() with O_TMPFILE fails with EOPNOTSUPP, as it does
 // on such a file system. Linked into a test program, or preloaded (LD_PRELOAD) into another.

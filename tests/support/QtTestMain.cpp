@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main of every test program that needs Qt: the tests run headless on Qt's offscreen
 // platform, with SDL's disk audio driver as the sound card and a private folder for the settings
 // profile and the recorded sound, so a test never touches the user's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A disk that is slow to sync, for the tests of what happens while a job completes its file:
 // fsync() and fdatasync() of a file in the folder that QUAVON_TEST_SLOW_SYNC names take 1.5 s
 // longer. The first such sync creates "<folder>.syncing" before it waits, so that a test knows

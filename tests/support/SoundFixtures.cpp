@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SoundFixtures.h"
 
 #include <sndfile.h>

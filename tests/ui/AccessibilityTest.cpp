@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader learns about the main window, through Qt's accessibility interfaces on
 // the offscreen window: the same objects the AT-SPI bridge serves on a desktop.
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 2x art is the 1x picture's design with more detail, and the window has its icon in every
 // size from 16 to 256 pixels.
 #include <QIcon>

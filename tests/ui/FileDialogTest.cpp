@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real file dialogs, offscreen: what their filters list, and that they tell files apart by
 // their names without reading them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window from the keyboard: where the focus goes when the sound state disables its control,
 // that every way of starting a command takes the typed length first, and that a mnemonic runs
 // its command at once.
