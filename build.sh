@@ -17,6 +17,9 @@ packages=(
     xvfb xdotool x11-utils openbox
     pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     weston dbus-daemon at-spi2-core python3-pyatspi
+    # weston brings PipeWire's client library, which SDL tries; without the client configuration
+    # that every PipeWire desktop has, the library complains on stderr.
+    pipewire-bin
     desktop-file-utils appstream
     sox
     help2man dpkg-dev lintian
