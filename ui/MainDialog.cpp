@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 #include "Accessibility.h"
 #include "DecimalDigits.h"
@@ -25,6 +26,20 @@
 #include "ResourceIds.h"
 
 namespace {
+
+// The routing table: each command of the dialog and the handler it runs.
+constexpr std::pair<int, void (MainDialog::*)()> commandHandlers[] = {
+    {Res::quitButton, &MainDialog::onQuit},
+    {Res::aboutButton, &MainDialog::showAbout},
+    {Res::exportButton, &MainDialog::exportOscillator},
+    {Res::modulateButton, &MainDialog::modulateToFile},
+    {Res::playButton, &MainDialog::togglePlay},
+    {Res::previewButton, &MainDialog::togglePreview},
+    {Res::sineRadio, &MainDialog::onWaveRadio},
+    {Res::sawtoothRadio, &MainDialog::onWaveRadio},
+    {Res::squareRadio, &MainDialog::onWaveRadio},
+    {Res::selectButton, &MainDialog::selectInputFile},
+};
 
 // Length box text as an unsigned decimal number, as the toolkit's binding reads it.
 std::optional<uint32_t> parseUnsigned(const QString& text) {
@@ -273,34 +288,11 @@ bool MainDialog::onCommand(int id) {
     if (focusWidget() == control(Res::lengthBox) && !checkLength())
         return true;
     applyNoteCommand(id);
-    switch (id) {
-    case Res::quitButton:
-        onQuit();
-        return true;
-    case Res::aboutButton:
-        showAbout();
-        return true;
-    case Res::exportButton:
-        exportOscillator();
-        return true;
-    case Res::modulateButton:
-        modulateToFile();
-        return true;
-    case Res::playButton:
-        togglePlay();
-        return true;
-    case Res::previewButton:
-        togglePreview();
-        return true;
-    case Res::sineRadio:
-    case Res::sawtoothRadio:
-    case Res::squareRadio:
-        onWaveRadio();
-        return true;
-    case Res::selectButton:
-        selectInputFile();
-        return true;
-    default:
-        return false;
+    for (const auto& [command, handler] : commandHandlers) {
+        if (command == id) {
+            (this->*handler)();
+            return true;
+        }
     }
+    return false;
 }
