@@ -68,5 +68,5 @@ void endTheRun(MainDialog& dialog) {
         if (window != &dialog && window->isVisible() && !qobject_cast<ProgressDialog*>(window))
             window->close();
     }
-    dialog.close();
+    dialog.endRun();
 }

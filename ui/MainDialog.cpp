@@ -80,9 +80,15 @@ MainDialog::~MainDialog() {
 
 int MainDialog::runModal() {
     createWindow();
-    const int result = exec();
+    // A box shown while the window was set up can meet the request to end, before the run.
+    const int result = runEnded_ ? int(Rejected) : exec();
     destroyWindow();
     return result;
+}
+
+void MainDialog::endRun() {
+    runEnded_ = true;
+    close();
 }
 
 Settings MainDialog::settings() const {

@@ -33,6 +33,9 @@ class MainDialog : public QDialog {
     // Builds the window from its layout, sets it up, runs it modally until Quit, Escape or the
     // close box ends it, then destroys the window (which releases the sound device).
     int runModal();
+    // Ends the run from outside (the program is asked to end): at once while it runs, or before
+    // it starts while the window is still being set up.
+    void endRun();
 
     // The two ends of the window's life, which runModal wraps around its modal run: the window
     // built from its layout and set up (initDialog), and the window destroyed again.
@@ -150,6 +153,7 @@ class MainDialog : public QDialog {
     QMenu* systemMenu_ = nullptr;
     QTimer* soundWatch_ = nullptr; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
+    bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.
     bool dropPress_ = false;

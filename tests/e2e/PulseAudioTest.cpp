@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -238,6 +239,16 @@ TEST_F(E2eNoSoundServer, SaysSoOnceOverTheWindowAndNothingElseOnStderr) {
     EXPECT_FALSE(programOutput().contains(QStringLiteral("ALSA lib")))
         << programOutput().toStdString();
     EXPECT_EQ(programOutput(), QString());
+}
+
+// The message can be shown while the window is still being set up, before its run starts: the
+// program must still end when it is asked to, and save its settings.
+TEST_F(E2eNoSoundServer, EndsOnSigtermWhileItSaysSo) {
+    start();
+    waitForWindow(QStringLiteral("Too bad..."));
+    signalProgram(SIGTERM);
+    waitForExit();
+    EXPECT_EQ(readProfile(), defaultProfile());
 }
 
 } // namespace
