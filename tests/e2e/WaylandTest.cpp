@@ -94,8 +94,10 @@ class E2eWayland : public testing::Test {
         QFile config(folder_.filePath(QStringLiteral("weston.ini")));
         if (!config.open(QIODevice::WriteOnly))
             fail(QStringLiteral("cannot write weston.ini"));
+        // No key repeat: under load a key's release can come late, and a repeat would type into
+        // the file name what no one typed.
         config.write("[core]\nidle-time=0\n[shell]\nanimation=none\nclose-animation=none\n"
-                     "startup-animation=none\nfocus-animation=none\n");
+                     "startup-animation=none\nfocus-animation=none\n[keyboard]\nrepeat-rate=0\n");
         config.close();
         QStringList arguments{"--config=" + config.fileName(),
                               "--socket=quavon-test",
@@ -319,6 +321,8 @@ TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
     keys({"Return"});
     const auto deadline = Clock::now() + 15s;
     while (!QFile::exists(file) || QFile(file).size() < 44 + 2 * 132300) {
+        if (Clock::now() > deadline)
+            screenshot(QStringLiteral("weston-no-file"));
         ASSERT_LT(Clock::now(), deadline) << "no full file " << file.toStdString();
         std::this_thread::sleep_for(10ms);
     }
