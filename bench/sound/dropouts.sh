@@ -20,7 +20,7 @@ source "$here/sound-server.sh"
 start_pipewire
 start_screen
 pactl --server="$PULSE_ADDRESS" info | grep -E '^(Server Name|Default Sample|Default Sink)'
-rate=$(pactl --server="$PULSE_ADDRESS" info | sed -n 's/^Default Sample Specification: .* \([0-9]*\)Hz$/\1/p')
+rate=$(pactl --server="$PULSE_ADDRESS" info | sed -n 's/^Default Sample Spec[a-z]*: .* \([0-9]*\)Hz$/\1/p')
 # 441 Hz, whose period is a whole 100 samples: the loop is then one unbroken sine. (At 440 Hz
 # the period is cut to 100 samples, a small step every 2.3 ms that the check would flag.)
 mkdir -p "$XDG_CONFIG_HOME/Quavon"
