@@ -173,6 +173,11 @@ std::vector<uint8_t> headerFor(int format, int channels, int sampleRate, uint64_
 // Writes all of data, waiting for a slow reader as long as nobody asks to stop.
 bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool()>& stop) {
     while (size > 0) {
+        // Asked before every write: a signal can also cut a write short without failing it.
+        if (stop && stop()) {
+            errno = EINTR;
+            return false;
+        }
         const ssize_t done = ::write(fd, data, size);
         if (done > 0) {
             data += done;
@@ -180,10 +185,6 @@ bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool
             continue;
         }
         if (done < 0 && errno != EINTR && errno != EAGAIN) {
-            return false;
-        }
-        if (stop && stop()) {
-            errno = EINTR;
             return false;
         }
         if (done < 0 && errno == EAGAIN) {

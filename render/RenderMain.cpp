@@ -28,14 +28,15 @@ void noteStop(int signal) {
     stopSignal = signal;
 }
 
-// SIGINT and SIGTERM end a job between two blocks, or in a write that waits, and the job then
-// removes what it began. Without SA_RESTART such a write returns at once.
+// SIGINT, SIGTERM and SIGHUP end a job between two blocks, or in a write that waits, and the job
+// then removes what it began. Without SA_RESTART such a write returns at once.
 void stopOnSignals() {
     struct sigaction action {};
     action.sa_handler = noteStop;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr); // the terminal closed
 }
 
 bool stopRequested() {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Where quavon-render writes: standard output with "-o -", FIFOs and devices directly, and what
-// SIGINT and SIGTERM leave behind (nothing but the old file).
+// SIGINT, SIGTERM and SIGHUP leave behind (nothing but the old file).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -307,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
     , RenderSignal,
     testing::Values(SignalCase{"Interrupt", SIGINT, false}, SignalCase{"Terminate", SIGTERM, false},
                     SignalCase{"InterruptWithANamedTemporaryFile", SIGINT, true},
-                    SignalCase{"TerminateWithANamedTemporaryFile", SIGTERM, true}),
+                    SignalCase{"TerminateWithANamedTemporaryFile", SIGTERM, true},
+                    SignalCase{"HangUpWithANamedTemporaryFile", SIGHUP, true}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // A FIFO is written directly, so no temporary file of either kind is involved.
