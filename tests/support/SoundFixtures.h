@@ -42,6 +42,15 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // a loud stretch, in an order that repeats only after a long while.
 std::vector<int16_t> varietyOfSamples(size_t count);
 
+// A real recording: a person saying "front left", from Debian's sound-theme-freedesktop (its
+// first channel, 71042 samples, recorded at 48 kHz and taken here as they are). Fails the test
+// when the package is missing.
+std::vector<int16_t> spokenWords();
+
+// `seconds` of the spoken words over and over, each time at another loudness, with pauses of
+// silence and of near-silence in between: a long recording whose level rises and falls.
+std::vector<int16_t> longSpeech(size_t seconds);
+
 // Runs job in a child process and returns its exit code (-1 when it did not exit normally), so
 // that process-wide limits and identities can be changed for the job alone.
 int runInChild(const std::function<int()>& job);
