@@ -71,8 +71,8 @@ ParsedArguments wrongValue(Option option, std::string_view rule, const std::stri
                    std::string(rule) + ", not \"" + value + "\".");
 }
 
-// The gate slider's position 0..800 for a gate of 0 or minus whole decibels with at most one
-// significant decimal ("-12.5", "-12.50", "-80", "0"); none for anything the slider cannot hold.
+} // namespace
+
 std::optional<int> gatePosition(std::string_view text) {
     const bool negative = text.starts_with('-');
     if (negative) {
@@ -100,6 +100,12 @@ std::optional<int> gatePosition(std::string_view text) {
     }
     return static_cast<int>(position);
 }
+
+std::string gateRefusal(const std::string& value) {
+    return wrongValue(gate, "from 0 down to -80 dB in steps of 0.1 (such as -12.5)", value).message;
+}
+
+namespace {
 
 std::optional<int32_t> waveTypeNamed(std::string_view name) {
     if (name == "sine") {
@@ -152,8 +158,7 @@ ParsedArguments checkedValues(RenderRequest request, const Values& values) {
     if (values[gate]) {
         const std::optional<int> position = gatePosition(*values[gate]);
         if (!position) {
-            return wrongValue(gate, "from 0 down to -80 dB in steps of 0.1 (such as -12.5)",
-                              *values[gate]);
+            return refused(gateRefusal(*values[gate]));
         }
         // The very float the gate slider gives at this position.
         settings.gateDb = static_cast<float>(-*position / 10.0);
@@ -286,12 +291,13 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
         return result;
     }
     if (arguments.empty()) {
-        return misused("say what to do: tone, modulate or play.");
+        return misused("say what to do: tone, modulate, play or analyze.");
     }
     const auto named = std::find_if(commandNames.begin(), commandNames.end(),
                                     [&](const CommandName& c) { return arguments[0] == c.name; });
     if (named == commandNames.end()) {
-        return misused("unknown command \"" + arguments[0] + "\"; it is tone, modulate or play.");
+        return misused("unknown command \"" + arguments[0] +
+                       "\"; it is tone, modulate, play or analyze.");
     }
     const size_t c = static_cast<size_t>(named - commandNames.begin());
     const std::string name = named->name;
@@ -353,6 +359,7 @@ const char* renderUsage() {
   or:  quavon-render modulate --wave WAVE --freq HZ --gate DB --mix PCT IN.wav -o OUT.wav
   or:  quavon-render play --wave WAVE --freq HZ [--seconds S]
   or:  quavon-render play --wave WAVE --freq HZ --gate DB --mix PCT IN.wav [--seconds S]
+  or:  quavon-render analyze IN.wav [--gate DB]...
   or:  quavon-render --help | --version
 
 Writes the same WAV files as Quavon's Export... (tone) and Modulate... (modulate)
@@ -366,6 +373,10 @@ Commands:
   play      sounds the tone as a seamless loop, as Play does; with IN.wav, the
             gated recording, as Preview does. It sounds until Ctrl+C or SIGTERM,
             or for S seconds
+  analyze   prints the length of IN.wav, its peak and RMS level, and for each
+            --gate how many of its samples open that gate, the very samples
+            modulate lets through; without --gate, for 0 down to -80 dB in
+            steps of 10 dB
 
 Options:
   --wave WAVE        sine, sawtooth or square
@@ -385,7 +396,8 @@ An option's value may also follow an "=", as in --gate=-12.5; "--" ends the
 options, so that a file name after it may begin with "-".
 
 Exit status:
-  0    the file is written, or play has sounded its time
+  0    the file is written, play has sounded its time, or analyze has read
+       the whole file
   1    a file cannot be read or written, or there is no sound output
   2    arguments are missing or out of range; nothing is written
   130  ended by Ctrl+C (SIGINT); a file not yet whole is removed
@@ -399,6 +411,8 @@ Examples:
   quavon-render play --wave square --freq 1000 --seconds 5
 
   quavon-render play --wave sine --freq 440 --gate -30 --mix 50 voice.wav
+
+  quavon-render analyze voice.wav --gate -30 --gate -12.5
 )";
 }
 

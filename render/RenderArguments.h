@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Settings.h"
@@ -32,6 +34,13 @@ struct ParsedArguments {
 // The arguments after the program name. Every option takes its value as the next argument or
 // after "=", so "--gate -12.5" reads as the gate value it looks like.
 ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments);
+
+// The gate slider's position 0..800 for a gate of 0 or minus whole decibels with at most one
+// significant decimal ("-12.5", "-12.50", "-80", "0"); none for anything the slider cannot hold.
+std::optional<int> gatePosition(std::string_view text);
+
+// The whole refusal of a --gate value that gatePosition does not take.
+std::string gateRefusal(const std::string& value);
 
 // The text of --help.
 const char* renderUsage();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// quavon-render: the window's Export..., Modulate..., Play and Preview for scripts. The work is
-// the window's own file and sound functions with the settings from the command line; nothing here
-// touches a sample.
+// quavon-render: the window's Export..., Modulate..., Play and Preview for scripts, and analyze,
+// which tells where the gate opens. The work is the window's own file and sound functions with the
+// settings from the command line; nothing here touches a sample.
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "AnalyzeCommand.h"
 #include "Modulation.h"
 #include "PlayCommand.h"
 #include "Progress.h"
@@ -116,11 +117,35 @@ FileError writeModulation(const RenderRequest& request) {
     return error;
 }
 
+// analyze, after --help and --version have been looked for.
+int analyzeCommand(const std::vector<std::string>& arguments) {
+    const ParsedAnalyze parsed = parseAnalyzeArguments(arguments);
+    if (!parsed.ok) {
+        report(parsed.message.c_str());
+        return 2;
+    }
+    stopOnSignals();
+    const AnalyzeOutcome outcome = analyze(parsed.request, stopRequested);
+    if (outcome.stopped) {
+        return 128 + stopSignal;
+    }
+    if (outcome.error) {
+        reportFailure(outcome.error);
+        return 1;
+    }
+    std::fputs(outcome.report.c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const ParsedArguments parsed =
-        parseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const ParsedArguments parsed = parseRenderArguments(arguments);
+    if (parsed.outcome == ParsedArguments::Outcome::refused && !arguments.empty() &&
+        arguments[0] == "analyze") {
+        return analyzeCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    }
     switch (parsed.outcome) {
     case ParsedArguments::Outcome::help:
         std::fputs(renderUsage(), stdout);

@@ -198,7 +198,7 @@ TEST_P(MalformedCommandLines, AreRefusedWithWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     RenderArguments, MalformedCommandLines,
     testing::Values(
-        Malformed{"NoCommand", {}, "tone, modulate or play"},
+        Malformed{"NoCommand", {}, "tone, modulate, play or analyze"},
         Malformed{"UnknownCommand", {"export", "-o", "x.wav"}, "export"},
         Malformed{"ToneWithoutOutput",
                   {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"},

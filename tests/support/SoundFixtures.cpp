@@ -56,6 +56,32 @@ void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
+void writeSilentWav(const std::string& path, uint32_t frames) {
+    const uint32_t bytes = 2 * frames;
+    std::vector<uint8_t> header;
+    const auto text = [&](const char* four) { header.insert(header.end(), four, four + 4); };
+    const auto number = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            header.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        }
+    };
+    text("RIFF");
+    number(36 + bytes, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2); // linear PCM
+    number(1, 2); // one channel
+    number(44100, 4);
+    number(2 * 44100, 4);
+    number(2, 2);
+    number(16, 2);
+    text("data");
+    number(bytes, 4);
+    writeBytes(path, header);
+    std::filesystem::resize_file(path, header.size() + bytes);
+}
+
 std::vector<int16_t> readSamples(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

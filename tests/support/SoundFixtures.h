@@ -32,6 +32,10 @@ void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples
 // A 44100 Hz 16-bit mono WAV file of these samples.
 void writeWav(const std::string& path, const std::vector<int16_t>& samples);
 
+// A 44100 Hz 16-bit mono WAV file of `frames` samples of silence, written as its header and a
+// hole, so that even six hours (1.9 GB) take no room on the disk and no time to write.
+void writeSilentWav(const std::string& path, uint32_t frames);
+
 // Every sample of a sound file, as 16-bit values.
 std::vector<int16_t> readSamples(const std::string& path);
 
