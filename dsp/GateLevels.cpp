@@ -65,12 +65,8 @@ const GateTable& gateTable() {
 
 } // namespace
 
-float gateDbAtPosition(int position) {
-    return static_cast<float>(-position / 10.0);
-}
-
 int32_t gateThresholdAtPosition(int position) {
-    return gateThreshold(gateDbAtPosition(position));
+    return gateThreshold(GateScale::decibelsAt(position));
 }
 
 double gateScaleHeight(int32_t magnitude) {

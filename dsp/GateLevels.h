@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SliderScales.h"
+
 // The exact sum of s^2 over any number of samples.
 __extension__ using SquareSum = unsigned __int128;
 
@@ -14,12 +16,9 @@ __extension__ using SquareSum = unsigned __int128;
 // 32768. The level view and quavon-render's analyze both take their figures from here.
 
 // The gate slider's positions, 0 (0.0 dB) to 800 (-80.0 dB).
-inline constexpr int gatePositionCount = 801;
+inline constexpr int gatePositionCount = GateScale::positions.highest + 1;
 
-// The gate level of a slider position, the very float the slider gives: -position / 10.
-float gateDbAtPosition(int position);
-
-// The threshold of a slider position: gateThreshold(gateDbAtPosition(position)).
+// The threshold of a slider position: gateThreshold(GateScale::decibelsAt(position)).
 int32_t gateThresholdAtPosition(int position);
 
 // How high a magnitude reaches on the gate's scale, from 0 (it opens no gate: below 3) to 1 (it

@@ -90,7 +90,7 @@ ParsedAnalyze parseAnalyzeArguments(const std::vector<std::string>& arguments) {
 std::string gateLine(int gatePosition, const GateShare& share) {
     char text[128];
     std::snprintf(text, sizeof text, "gate %.1f dB: %llu of %llu samples open (%s %%)",
-                  double(gateDbAtPosition(gatePosition)),
+                  double(GateScale::decibelsAt(gatePosition)),
                   static_cast<unsigned long long>(share.open),
                   static_cast<unsigned long long>(share.samples), share.percentText().c_str());
     return text;

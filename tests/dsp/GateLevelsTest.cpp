@@ -158,10 +158,7 @@ TEST(GateLevels, TheSlidersThresholdsAreTheGatesOwnAndFallAsThePositionGoesDown)
     for (int p = 1; p < gatePositionCount; ++p) {
         EXPECT_LE(gateThresholdAtPosition(p), gateThresholdAtPosition(p - 1)) << p;
     }
-    EXPECT_EQ(gateDbAtPosition(0), 0.0f);
-    EXPECT_FALSE(std::signbit(gateDbAtPosition(0))); // shown as "0.0", not "-0.0"
-    EXPECT_EQ(gateDbAtPosition(125), -12.5f);
-    EXPECT_EQ(gateDbAtPosition(800), -80.0f);
+    EXPECT_EQ(gatePositionCount, 801);
 }
 
 // The drawing puts a column's peak at or above the gate line exactly when the gate opens for

@@ -33,7 +33,7 @@ uint64_t passedByPreview(const std::string& input, int position) {
     }
     std::vector<int16_t> out(opened.file->info().frames);
     ProgressSteps progress(opened.file->info().frames, {});
-    ModulationRun run(0, 440.0f, gateDbAtPosition(position), 0);
+    ModulationRun run(0, 440.0f, GateScale::decibelsAt(position), 0);
     modulateIntoBuffer(*opened.file, run, out, progress);
     return static_cast<uint64_t>(
         std::count_if(out.begin(), out.end(), [](int16_t s) { return s; }));
@@ -47,7 +47,7 @@ uint64_t passedByModulate(const std::string& input, int position, const TempFold
         return 0;
     }
     ProgressSteps progress(opened.file->info().frames, {});
-    ModulationRun run(0, 440.0f, gateDbAtPosition(position), 0);
+    ModulationRun run(0, 440.0f, GateScale::decibelsAt(position), 0);
     const std::string output = folder.file("gated.wav");
     EXPECT_FALSE(writeModulatedFile(*opened.file, output, run, progress));
     const std::vector<int16_t> out = readSamples(output);
