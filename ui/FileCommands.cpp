@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -37,6 +38,7 @@ void MainDialog::selectInputFile() {
     inputName = QFileInfo(path).fileName();
     inputSeconds = ::inputSeconds(info);
     refreshIndicators();
+    levelView()->read(inputPath);
 }
 
 void MainDialog::exportOscillator() {
