@@ -154,6 +154,14 @@ void LevelView::tellText() {
     setAccessibleDescription(text_);
 }
 
+QString LevelView::shownText() const {
+    // A sentence too long for one line breaks before its counts, which stay together.
+    const qsizetype counts = text_.lastIndexOf(QLatin1String(" ("));
+    if (counts < 0 || fontMetrics().horizontalAdvance(text_) <= textArea().width())
+        return text_;
+    return text_.left(counts) + u'\n' + text_.mid(counts + 1);
+}
+
 QRect LevelView::textArea() const {
     // The longest text, six hours at 100.00 %, takes two lines of the window's width.
     return QRect(3, 0, width() - 6, 2 * fontMetrics().lineSpacing() + 2);
@@ -176,7 +184,7 @@ void LevelView::paintEvent(QPaintEvent*) {
     const QPalette& colours = palette();
     const QRect words = textArea();
     painter.setPen(colours.color(QPalette::WindowText));
-    painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+    painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shownText());
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

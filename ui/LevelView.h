@@ -63,6 +63,7 @@ class LevelView : public QWidget {
     void take(const LevelNews& news);
     void tellText();
     void movePlayhead();
+    QString shownText() const;
 
     LevelReader* reader_;
     uint64_t reading_ = 0; // the number of the reading whose news are taken

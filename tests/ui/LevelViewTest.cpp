@@ -20,6 +20,7 @@
 
 #include "DialogFixture.h"
 #include "DialogLayout.h"
+#include "DirectFormula.h"
 #include "GateLevels.h"
 #include "LevelView.h"
 #include "Modulation.h"
@@ -28,19 +29,9 @@ namespace {
 
 using namespace Res;
 
-// The description a reader hears, worked out from the samples themselves: those that the
-// modulation rule with no mix lets through (each as itself, never 0) at the slider's gate.
+// The description a reader hears, worked out from the samples themselves.
 QString expectedText(const std::vector<int16_t>& samples, int position) {
-    const int32_t threshold = gateThreshold(static_cast<float>(-position / 10.0));
-    const auto open =
-        static_cast<uint64_t>(std::count_if(samples.begin(), samples.end(), [&](int16_t s) {
-            return modulateSample(s, threshold, 0, 0.0) != 0;
-        }));
-    const uint64_t hundredths = open * 10000 / samples.size();
-    return QString::asprintf("%llu.%02llu %% of the samples open the gate at %.1f dB (%llu of %zu)",
-                             static_cast<unsigned long long>(hundredths / 100),
-                             static_cast<unsigned long long>(hundredths % 100), -position / 10.0,
-                             static_cast<unsigned long long>(open), samples.size());
+    return QString::fromStdString(shareSentenceDirect(samples, position));
 }
 
 QString hint() {
