@@ -18,8 +18,10 @@ QString chooseLanguage(const QStringList& userLanguages, const QStringList& tran
         const QLocale locale(name);
         if (locale.language() == QLocale::English || locale.language() == QLocale::C)
             return QString();
-        // With the country first ("pt_BR"), then the language alone ("de" for "de-AT").
-        for (const QString& candidate : {locale.name(), QLocale::languageToCode(locale.language())})
+        // As named, with its country ("pt_BR" for "pt-BR"), then the language alone ("de" for
+        // "de-AT"). A country is never guessed: "pt" is not taken for Brazil.
+        for (const QString& candidate :
+             {QString(name).replace(u'-', u'_'), QLocale::languageToCode(locale.language())})
             if (translated.contains(candidate))
                 return candidate;
     }
