@@ -248,6 +248,10 @@ struct SignalCase {
     bool withoutUnnamedFiles;
 };
 
+void PrintTo(const SignalCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class RenderSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(RenderSignal, EndsTheJobAndLeavesNothingBehind) {
