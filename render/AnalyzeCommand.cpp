@@ -3,28 +3,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "LevelReading.h"
-#include "RenderArguments.h"
 
 namespace {
-
-const std::string tryHelp = "\nTry 'quavon-render --help'.";
-
-ParsedAnalyze misused(const std::string& message) {
-    return {false, {}, "quavon-render: " + message + tryHelp};
-}
-
-// The options of the other commands: each takes a value, and analyze takes none of them.
-bool otherCommandsOption(const std::string& name) {
-    for (const char* option : {"--wave", "--freq", "--seconds", "--mix", "-o", "--output"}) {
-        if (name == option) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // A level in dB relative to full scale, 32768 as the gate measures it; "-inf" for silence.
 std::string dbfs(double magnitude) {
@@ -34,58 +16,6 @@ std::string dbfs(double magnitude) {
 }
 
 } // namespace
-
-ParsedAnalyze parseAnalyzeArguments(const std::vector<std::string>& arguments) {
-    AnalyzeRequest request;
-    std::vector<std::string> inputs;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-            inputs.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        if (name != "--gate") {
-            if (otherCommandsOption(name)) {
-                return misused("analyze takes no " + (name == "--output" ? "-o" : name) + ".");
-            }
-            return misused("unknown option \"" + name + "\".");
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            return misused(name + " needs a value.");
-        }
-        const std::optional<int> position = gatePosition(value);
-        if (!position) {
-            return {false, {}, gateRefusal(value)};
-        }
-        request.gatePositions.push_back(*position);
-    }
-    if (inputs.empty()) {
-        return misused("analyze needs the input WAV file.");
-    }
-    if (inputs.size() > 1) {
-        return misused("analyze reads one input file, but was given \"" + inputs[1] +
-                       "\" as well.");
-    }
-    request.inputPath = inputs[0];
-    if (request.gatePositions.empty()) {
-        for (int position = 0; position < gatePositionCount; position += 100) {
-            request.gatePositions.push_back(position);
-        }
-    }
-    return {true, request, {}};
-}
 
 std::string gateLine(int gatePosition, const GateShare& share) {
     char text[128];
@@ -116,12 +46,18 @@ std::string analysisText(const InputInfo& info, const LevelProfile& levels,
     return text;
 }
 
-AnalyzeOutcome analyze(const AnalyzeRequest& request, const std::function<bool()>& stop) {
+AnalyzeOutcome analyze(const RenderRequest& request, const std::function<bool()>& stop) {
+    std::vector<int> positions = request.gatePositions;
+    if (positions.empty()) {
+        for (int position = 0; position <= GateScale::positions.highest; position += 100) {
+            positions.push_back(position);
+        }
+    }
     const LevelReading reading = readLevels(request.inputPath, false, 1, {}, stop);
     AnalyzeOutcome outcome;
     switch (reading.end) {
     case LevelReading::End::read:
-        outcome.report = analysisText(reading.info, reading.columns, request.gatePositions);
+        outcome.report = analysisText(reading.info, reading.columns, positions);
         break;
     case LevelReading::End::refused:
         outcome.error = reading.error;

@@ -6,25 +6,11 @@
 #include <vector>
 
 #include "GateLevels.h"
+#include "RenderArguments.h"
 #include "SoundFiles.h"
 
 // quavon-render analyze IN.wav [--gate DB]...: the recording's length and levels, and how many of
 // its samples open each gate asked for, counted exactly as modulate gates them.
-
-struct AnalyzeRequest {
-    std::string inputPath;
-    std::vector<int> gatePositions; // the gate slider's positions, in the order asked
-};
-
-struct ParsedAnalyze {
-    bool ok = false;
-    AnalyzeRequest request; // when ok
-    std::string message;    // when not: the whole text for the user
-};
-
-// The arguments after "analyze". --help and --version are looked for before (they win over any
-// mistake), as for the other commands.
-ParsedAnalyze parseAnalyzeArguments(const std::vector<std::string>& arguments);
 
 // The report on a recording: its length, peak and RMS level, then one line per gate position.
 std::string analysisText(const InputInfo& info, const LevelProfile& levels,
@@ -39,6 +25,7 @@ struct AnalyzeOutcome {
     std::string report;   // when neither
 };
 
-// Reads the input as modulate opens it (any linear PCM WAV file, every channel's samples) and
-// reports on it; `stop` is asked between blocks.
-AnalyzeOutcome analyze(const AnalyzeRequest& request, const std::function<bool()>& stop = {});
+// Reads the request's input as modulate opens it (any linear PCM WAV file, every channel's
+// samples) and reports on it, for the gate positions asked for or, with none, for 0 down to
+// -80 dB in steps of 10 dB; `stop` is asked between blocks.
+AnalyzeOutcome analyze(const RenderRequest& request, const std::function<bool()>& stop = {});

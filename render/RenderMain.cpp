@@ -106,7 +106,8 @@ FileError writeModulation(const RenderRequest& request) {
     if (sameFile(request.outputPath, request.inputPath)) {
         return {FileMessage::sameFile, request.outputPath, {}};
     }
-    ProgressLine line(::isatty(STDERR_FILENO) == 1);
+    // For a person watching: not into a file or a pipe, nor when asked to be quiet.
+    ProgressLine line(!request.quiet && ::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     const Settings& settings = request.settings;
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
@@ -117,15 +118,9 @@ FileError writeModulation(const RenderRequest& request) {
     return error;
 }
 
-// analyze, after --help and --version have been looked for.
-int analyzeCommand(const std::vector<std::string>& arguments) {
-    const ParsedAnalyze parsed = parseAnalyzeArguments(arguments);
-    if (!parsed.ok) {
-        report(parsed.message.c_str());
-        return 2;
-    }
+int analyzeRecording(const RenderRequest& request) {
     stopOnSignals();
-    const AnalyzeOutcome outcome = analyze(parsed.request, stopRequested);
+    const AnalyzeOutcome outcome = analyze(request, stopRequested);
     if (outcome.stopped) {
         return 128 + stopSignal;
     }
@@ -140,18 +135,12 @@ int analyzeCommand(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const ParsedArguments parsed = parseRenderArguments(arguments);
-    if (parsed.outcome == ParsedArguments::Outcome::refused && !arguments.empty() &&
-        arguments[0] == "analyze") {
-        return analyzeCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
-    }
+    const ParsedArguments parsed =
+        parseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
     case ParsedArguments::Outcome::help:
-        std::fputs(renderUsage(), stdout);
-        return 0;
     case ParsedArguments::Outcome::version:
-        std::fputs(renderVersion().c_str(), stdout);
+        std::fputs(parsed.message.c_str(), stdout);
         return 0;
     case ParsedArguments::Outcome::refused:
         report(parsed.message.c_str());
@@ -162,6 +151,9 @@ int main(int argc, char** argv) {
     const RenderRequest& request = parsed.request;
     if (request.command == RenderRequest::Command::play) {
         return playLoop(request);
+    }
+    if (request.command == RenderRequest::Command::analyze) {
+        return analyzeRecording(request);
     }
     stopOnSignals();
     const FileError error = request.command == RenderRequest::Command::tone

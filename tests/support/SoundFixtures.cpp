@@ -58,11 +58,16 @@ void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
 
 void writeSilentWav(const std::string& path, uint32_t frames) {
     const uint32_t bytes = 2 * frames;
-    std::vector<uint8_t> header;
-    const auto text = [&](const char* four) { header.insert(header.end(), four, four + 4); };
+    std::vector<uint8_t> header(44);
+    size_t at = 0;
+    const auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) {
+            header[at++] = static_cast<uint8_t>(four[i]);
+        }
+    };
     const auto number = [&](uint32_t value, int size) {
         for (int i = 0; i < size; ++i) {
-            header.push_back(static_cast<uint8_t>(value >> (8 * i)));
+            header[at++] = static_cast<uint8_t>(value >> (8 * i));
         }
     };
     text("RIFF");
@@ -82,19 +87,24 @@ void writeSilentWav(const std::string& path, uint32_t frames) {
     std::filesystem::resize_file(path, header.size() + bytes);
 }
 
-std::vector<int16_t> readSamples(const std::string& path) {
+SoundFile readSoundFile(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
         return {};
     }
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    SoundFile sound{info.format, info.samplerate, info.channels, {}};
+    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
     const sf_count_t got =
-        sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
+        sf_read_short(file, sound.samples.data(), static_cast<sf_count_t>(sound.samples.size()));
+    sound.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
     sf_close(file);
-    return samples;
+    return sound;
+}
+
+std::vector<int16_t> readSamples(const std::string& path) {
+    return readSoundFile(path).samples;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path) {
