@@ -186,6 +186,10 @@ TEST_P(LevelStripLook, DrawsTheColumnsInTheHighlightWhereTheGateOpens) {
     const QString folder = QStringLiteral(E2E_ARTIFACTS_DIR "/LevelStrip");
     QDir().mkpath(folder);
     strip.save(folder + QStringLiteral("/strip-%1.png").arg(QLatin1String(look.name)));
+    QImage whole(dialog.size() * look.ratio, QImage::Format_ARGB32);
+    whole.setDevicePixelRatio(look.ratio);
+    dialog.render(&whole);
+    whole.save(folder + QStringLiteral("/window-%1.png").arg(QLatin1String(look.name)));
 
     const QPalette colours = dialog.palette();
     const LevelProfile& levels = view()->levels();
