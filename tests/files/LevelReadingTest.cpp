@@ -90,7 +90,7 @@ TEST(LevelReading, AnyLinearPcmWavFileCountsAllItsSamplesAsModulateGatesThem) {
         samples.push_back(static_cast<int16_t>((i * 37 % 256 - 128) * 256));
     }
     writeSoundFile(input, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 2);
-    EXPECT_EQ(readLevels(input, true, 1).error.message, FileMessage::wrongShape);
+    EXPECT_STREQ(readLevels(input, true, 1).error.message, FileMessage::wrongShape);
     const LevelReading reading = readLevels(input, false, 1);
     ASSERT_EQ(reading.end, End::read);
     EXPECT_EQ(reading.columns.samples(), 6000u);
@@ -129,10 +129,11 @@ TEST(LevelReading, ARefusedFileIsRefusedAsSelectRefusesIt) {
     TempFolder folder;
     const LevelReading missing = readLevels(folder.file("none.wav"), true, 276);
     EXPECT_EQ(missing.end, End::refused);
-    EXPECT_EQ(missing.error.message, FileMessage::openFailed);
+    EXPECT_STREQ(missing.error.message, FileMessage::openFailed);
     EXPECT_EQ(missing.error.reason, "No such file or directory");
     writeSoundFile(folder.file("float.wav"), {1, 2, 3}, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    EXPECT_EQ(readLevels(folder.file("float.wav"), true, 276).error.message, FileMessage::notWav);
+    EXPECT_STREQ(readLevels(folder.file("float.wav"), true, 276).error.message,
+                 FileMessage::notWav);
 }
 
 // What happens to the file after the first block has been read.
