@@ -3,6 +3,7 @@
 // after Select... and as the gate slider moves by keys, and a ten-minute recording is drawn while
 // the window takes keys. Screenshots of the strip land in the artefacts.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -57,6 +58,14 @@ class E2eLevelView : public ScreenReaderSession {
         keys({"alt+s"});
         answerFileDialog(QStringLiteral("Open"), file);
     }
+    // Reads the tree until the control named `name` has Qt's focus.
+    void waitForQtsFocus(const QString& artefact, const QString& name) {
+        readTreeUntil(artefact, [&](const AccessibleTree& tree) {
+            return std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& node) {
+                return node.name == name && node.states.contains(QStringLiteral("focused"));
+            });
+        });
+    }
     // The window's part of the screen, kept as an artefact.
     void windowShot(const QString& name) {
         const QImage screen = screenshot(name + QStringLiteral("-screen"));
@@ -81,6 +90,7 @@ TEST_F(E2eLevelView, SaysHowToGetAViewThenTheExactShareAsTheGateMovesByKeys) {
     // Select...'s mnemonic left the focus on Sine; Tab runs on to the frequency slider and the
     // gate slider. Three page steps and one arrow step up: -76.9 dB.
     waitForFocus(mainWindow);
+    waitForQtsFocus(QStringLiteral("atspi-tree-focus-back.txt"), QStringLiteral("Sine"));
     keys({"Tab", "Tab", "Prior", "Prior", "Prior", "Up"});
     const AccessibleNode moved =
         waitForStrip(QStringLiteral("atspi-tree-gate-moved.txt"), shareSentenceDirect(words, 769));
@@ -116,8 +126,10 @@ TEST_F(E2eLevelView, TenMinutesAreDrawnWhileTheWindowTakesKeys) {
     const auto ok = Clock::now();
     keys({"Return"});
     waitUntilGone(dialog);
-    // Straight on: to the gate slider, up to 0 dB and thirty page steps down, to -30 dB.
+    // On to the gate slider as soon as the window has the keys again (Qt's focus back on Sine,
+    // under load a while after the window manager's), up to 0 dB and thirty page steps down.
     waitForFocus(mainWindow);
+    waitForQtsFocus(QStringLiteral("atspi-tree-focus-back.txt"), QStringLiteral("Sine"));
     keys(QStringList{"Tab", "Tab", "Home"} + pageSteps(30));
     waitForStrip(QStringLiteral("atspi-tree-ten-minutes.txt"), shareSentenceDirect(speech, 300));
     const auto seconds = std::chrono::duration<double>(Clock::now() - ok).count();
@@ -145,6 +157,7 @@ TEST_F(E2eLevelViewHighDpi, SaysTheShareAsAt1x) {
     select(path("speech.wav"));
     waitForStrip(QStringLiteral("atspi-tree-2x.txt"), shareSentenceDirect(speech, 800));
     waitForFocus(mainWindow);
+    waitForQtsFocus(QStringLiteral("atspi-tree-focus-back.txt"), QStringLiteral("Sine"));
     keys(QStringList{"Tab", "Tab", "Home"} + pageSteps(40)); // -40 dB
     waitForStrip(QStringLiteral("atspi-tree-2x-at-40.txt"), shareSentenceDirect(speech, 400));
     windowShot(QStringLiteral("level-view-2x"));
