@@ -99,6 +99,9 @@ class TextsFit : public DialogTest, public testing::WithParamInterface<const cha
 
 TEST_P(TextsFit, InTheMainWindowTheAboutBoxAndTheProgressWindow) {
     open();
+    // The run at twice the scale measures at twice the pixels indeed.
+    EXPECT_EQ(dialog.devicePixelRatio(),
+              qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? 2.0 : 1.0);
     expectAllFit(&dialog);
     // The input labels once a file is chosen.
     const std::string take = testPath("a take of ten seconds.wav");
