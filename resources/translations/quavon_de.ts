@@ -135,7 +135,7 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>Made by the Quavon developers.</source>
-        <translation>Erstellt von den Quavon-Entwicklern.</translation>
+        <translation>Von den Quavon-Entwicklern.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -143,11 +143,11 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>Yo yo yo! quavon is here to serve all your modulation needs. It&apos;s got two seperate parts: the oscillator and the modulator.</source>
-        <translation>Yo yo yo! quavon ist für all deine Modulationswünsche da. Es hat zwei getrennte Teile: den Oszillator und den Modulator.</translation>
+        <translation>Yo yo yo! quavon erfüllt dir jeden Modulationswunsch. Es hat zwei getrennte Teile: Oszillator und Modulator.</translation>
     </message>
     <message>
         <source>The oscillator part lets you play and export a waveform while the modulator lets you modulate a wave file with that waveform. </source>
-        <translation>Mit dem Oszillator spielst und exportierst du eine Wellenform, mit dem Modulator modulierst du eine Wave-Datei mit dieser Wellenform. </translation>
+        <translation>Mit dem Oszillator spielst und exportierst du eine Wellenform, mit dem Modulator modulierst du damit eine Wave-Datei. </translation>
     </message>
     <message>
         <source>Tell us what you make with it and what it should do next: every comment helps the next version.</source>
