@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev
     fonts-liberation2
     help2man

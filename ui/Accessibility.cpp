@@ -3,6 +3,7 @@
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -45,7 +46,7 @@ const Reading readings[] = {
     },
     {
         Res::mixSlider,
-        " wet",
+        QT_TRANSLATE_NOOP("Accessibility", " wet"),
         double(MixScale::wetAt(MixScale::positions.highest)),
         double(MixScale::wetAt(MixScale::positions.lowest)),
         double(MixScale::positions.arrowStep),
@@ -117,9 +118,10 @@ void name(QWidget* control, const QString& name, const QString& description = QS
         control->setAccessibleDescription(description);
 }
 
-QString lampState(bool lit, const char* litState) {
-    return lit ? QString::fromLatin1(litState) : QStringLiteral("Stopped");
-}
+// The names, descriptions and states as the screen reader says them, in the user's language.
+struct Spoken {
+    Q_DECLARE_TR_FUNCTIONS(Accessibility)
+};
 
 void tellLampState(QLabel* lamp, const QString& state) {
     // A repaint that changes nothing stays quiet.
@@ -138,33 +140,34 @@ void describeControls(const std::map<int, QWidget*>& controls, QLabel* playLamp,
     for (size_t i = 0; i < std::size(readings); ++i)
         control(readings[i].sliderId)->setProperty(readingProperty, int(i));
     // The sliders' descriptions are their readings (tellReading).
-    name(control(Res::frequencySlider), QStringLiteral("Frequency"));
-    name(control(Res::gateSlider), QStringLiteral("Gate"));
-    name(control(Res::mixSlider), QStringLiteral("Mix"));
-    name(control(Res::lengthBox), QStringLiteral("Export length in seconds"));
+    name(control(Res::frequencySlider), Spoken::tr("Frequency"));
+    name(control(Res::gateSlider), Spoken::tr("Gate"));
+    name(control(Res::mixSlider), Spoken::tr("Mix"));
+    name(control(Res::lengthBox), Spoken::tr("Export length in seconds"));
     QWidget* spin = control(Res::lengthSpin);
-    name(spin, QStringLiteral("Export length"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("up")), QStringLiteral("One second longer"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("down")),
-         QStringLiteral("One second shorter"));
+    name(spin, Spoken::tr("Export length"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("up")), Spoken::tr("One second longer"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("down")), Spoken::tr("One second shorter"));
     // The readouts and the input labels are named by their texts; these say what they show.
-    name(control(Res::frequencyReadout), QString(), QStringLiteral("Frequency"));
-    name(control(Res::gateReadout), QString(), QStringLiteral("Gate level"));
-    name(control(Res::wetReadout), QString(), QStringLiteral("Wet share"));
-    name(control(Res::dryReadout), QString(), QStringLiteral("Dry share"));
-    name(control(Res::inputNameLabel), QString(), QStringLiteral("Input file"));
-    name(control(Res::inputLengthLabel), QString(), QStringLiteral("Input file length"));
+    name(control(Res::frequencyReadout), QString(), Spoken::tr("Frequency"));
+    name(control(Res::gateReadout), QString(), Spoken::tr("Gate level"));
+    name(control(Res::wetReadout), QString(), Spoken::tr("Wet share"));
+    name(control(Res::dryReadout), QString(), Spoken::tr("Dry share"));
+    name(control(Res::inputNameLabel), QString(), Spoken::tr("Input file"));
+    name(control(Res::inputLengthLabel), QString(), Spoken::tr("Input file length"));
 
-    name(playLamp, QStringLiteral("Play lamp"), lampState(false, ""));
-    name(previewLamp, QStringLiteral("Preview lamp"), lampState(false, ""));
+    name(playLamp, Spoken::tr("Play lamp"), Spoken::tr("Stopped"));
+    name(previewLamp, Spoken::tr("Preview lamp"), Spoken::tr("Stopped"));
 }
 
 void tellReading(QSlider* slider, const QString& readout) {
     const Reading* reading = readingOf(slider);
-    slider->setAccessibleDescription(reading ? readout + QLatin1String(reading->after) : readout);
+    const char* after = reading ? reading->after : "";
+    slider->setAccessibleDescription(
+        readout + (*after ? QCoreApplication::translate("Accessibility", after) : QString()));
 }
 
 void tellLampStates(QLabel* playLamp, bool playing, QLabel* previewLamp, bool previewing) {
-    tellLampState(playLamp, lampState(playing, "Playing"));
-    tellLampState(previewLamp, lampState(previewing, "Previewing"));
+    tellLampState(playLamp, playing ? Spoken::tr("Playing") : Spoken::tr("Stopped"));
+    tellLampState(previewLamp, previewing ? Spoken::tr("Previewing") : Spoken::tr("Stopped"));
 }

@@ -34,7 +34,8 @@ struct DialogLayout {
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
 };
 
-// Reads layout `layoutId` from the built-in resources.
+// Reads layout `layoutId` from the built-in resources, its texts in the user's language (the
+// English of the file when no translation is installed).
 DialogLayout loadLayout(int layoutId);
 
 // A layout from its text. A line that would lose something (a quote left open, an unknown escape
@@ -57,5 +58,6 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
 // size in device-independent pixels is the 1x file's.
 QPixmap loadPicture(const QString& resource);
 
-// String resource `id` from the built-in string table; empty when there is none.
+// String resource `id` from the built-in string table, in the user's language; empty when there
+// is none.
 QString loadString(int id);

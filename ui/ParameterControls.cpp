@@ -10,6 +10,7 @@
 #include "ResourceIds.h"
 #include "SliderScales.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void MainDialog::onWaveRadio() {
 bool MainDialog::checkLength() {
     bool taken = exchangeData(fromControls);
     if (saveLengthSeconds == 0 || saveLengthSeconds > 60) {
-        reportError(this, QString::fromUtf8(FileMessage::lengthRefused));
+        reportError(this, translatedMessage(FileMessage::lengthRefused));
         saveLengthSeconds = 3;
         taken = false;
     }
