@@ -30,6 +30,8 @@ test_packages=(
     desktop-file-utils appstream
     sox
     dpkg-dev lintian
+    # A real recording (spoken words) for the tests of the level view.
+    sound-theme-freedesktop
     clang libclang-rt-14-dev
 )
 

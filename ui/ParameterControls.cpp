@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -60,6 +61,7 @@ void MainDialog::readLevelSliders() {
     mixPercent = MixScale::wetAt(mixSlider->value());
     setReadout(*this, Res::wetReadout, mixSlider, QString::asprintf("%d %%", int(mixPercent)));
     setReadout(*this, Res::dryReadout, nullptr, QString::asprintf("%d %%", 100 - int(mixPercent)));
+    levelView()->setGatePosition(gateSlider->value());
 }
 
 void MainDialog::onWaveRadio() {

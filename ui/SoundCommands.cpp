@@ -6,6 +6,7 @@
 #include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -162,6 +163,11 @@ void MainDialog::refreshIndicators() {
         lamp->repaint();
     }
     tellLampStates(playLamp_, playing, previewLamp_, previewing);
+    // While Preview sounds, the level view shows where in the loop it is.
+    if (previewing)
+        levelView()->followPlayback([this] { return soundDevice.playPosition(); });
+    else
+        levelView()->followPlayback({});
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))

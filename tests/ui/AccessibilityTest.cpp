@@ -140,6 +140,7 @@ TEST_F(Accessibility, EveryVisibleObjectOfTheWindowHasItsNameRoleAndValue) {
         // Pictures, like the wave glyphs: their state is their description.
         {R::Graphic, "Play lamp", "", "Stopped", false},
         {R::Graphic, "Preview lamp", "", "Stopped", false},
+        {R::Chart, "Input level", "", "Select... a recording to see where the gate opens", true},
     };
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(window, nullptr);
