@@ -29,6 +29,8 @@ constexpr size_t blockSamples = 4096;
 
 constexpr uint32_t exportRate = 44100;
 
+constexpr const char* inputShrank = "the file became shorter while it was read";
+
 // The width of a linear PCM encoding in bits, or 0 for any other encoding.
 int linearPcmBits(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -54,10 +56,12 @@ bool isWavContainer(int format) {
 
 // Runs `samples` input samples through the run in blocks of whole frames. Each block's output
 // goes where destination(done, count) says and is then handed to deliver, which returns false
-// to stop. After each block the progress hears done / samplesPerStep.
+// to stop. After each block the progress hears done / samplesPerStep. An input that delivers
+// less than a block stops it too, and sets shrank.
 template <typename Destination, typename Deliver>
 bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint32_t samplesPerStep,
-                    ProgressSteps& progress, Destination destination, Deliver deliver) {
+                    ProgressSteps& progress, bool& shrank, Destination destination,
+                    Deliver deliver) {
     const size_t frameSamples = std::max<uint32_t>(input.info().channels, 1);
     const size_t block = std::max<size_t>(blockSamples / frameSamples, 1) * frameSamples;
     std::vector<int16_t> in(block);
@@ -65,7 +69,10 @@ bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint
         const size_t count = static_cast<size_t>(std::min<uint64_t>(block, samples - done));
         const std::span<int16_t> inBlock(in.data(), count);
         const std::span<int16_t> outBlock = destination(done, count);
-        input.read(inBlock);
+        if (!input.read(inBlock)) {
+            shrank = true;
+            return false;
+        }
         run.process(inBlock, outBlock);
         if (!deliver(std::span<const int16_t>(outBlock))) {
             return false;
@@ -89,12 +96,12 @@ struct InputFile::Handle {
     SndfileHandle sound;
 };
 
-InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
-    : handle_(std::move(handle)), info_(info) {}
+InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info, std::string path)
+    : handle_(std::move(handle)), info_(info), path_(std::move(path)) {}
 
 InputFile::~InputFile() = default;
 
-void InputFile::read(std::span<int16_t> out) {
+bool InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
@@ -102,6 +109,7 @@ void InputFile::read(std::span<int16_t> out) {
     }
     // The library leaves what it could not read as it was.
     std::fill(out.begin() + std::max<sf_count_t>(got, 0), out.end(), int16_t{0});
+    return got == static_cast<sf_count_t>(whole);
 }
 
 std::string FileError::text() const {
@@ -166,7 +174,7 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
     const InputInfo info{static_cast<uint32_t>(sfInfo.samplerate),
                          static_cast<uint32_t>(sfInfo.frames),
                          static_cast<uint32_t>(sfInfo.channels), sfInfo.format};
-    return {std::unique_ptr<InputFile>(new InputFile(std::move(handle), info)), {}};
+    return {std::unique_ptr<InputFile>(new InputFile(std::move(handle), info, path)), {}};
 }
 
 float inputSeconds(const InputInfo& info) {
@@ -253,13 +261,17 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
     const uint64_t samples = static_cast<uint64_t>(in.frames) * in.channels;
     std::vector<int16_t> block;
     std::string reason;
+    bool shrank = false;
     const bool written = modulateBlocks(
-        input, run, samples, in.channels, progress,
+        input, run, samples, in.channels, progress, shrank,
         [&](uint64_t, size_t count) {
             block.resize(count);
             return std::span<int16_t>(block);
         },
         [&](std::span<const int16_t> output) { return writeBlock(file, output, stop, reason); });
+    if (shrank) {
+        return {FileMessage::openFailed, input.path(), inputShrank};
+    }
     if (!written) {
         return {FileMessage::saveFailed, target.path, reason};
     }
@@ -269,10 +281,15 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
     return {};
 }
 
-void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
-                        ProgressSteps& progress) {
+FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
+                             ProgressSteps& progress) {
+    bool shrank = false;
     modulateBlocks(
-        input, run, out.size(), 1, progress,
+        input, run, out.size(), 1, progress, shrank,
         [&](uint64_t done, size_t count) { return out.subspan(static_cast<size_t>(done), count); },
         [](std::span<const int16_t>) { return true; });
+    if (shrank) {
+        return {FileMessage::openFailed, input.path(), inputShrank};
+    }
+    return {};
 }
