@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,6 +258,50 @@ TEST(RenderConcurrent, TwoJobsIntoOneLinkedFileLeaveOneJobsOutput) {
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"other.wav", "out.wav"}));
     }
     std::cout << "the first job's output stood at the end of " << firstWon << " of 20 rounds\n";
+}
+
+// A job whose copy must wait for another's holds off while the other's lock stands, and a
+// signal ends that wait as it ends any other: the file keeps its old contents.
+TEST(RenderConcurrent, AJobWaitingForAnothersCopyEndsOnASignal) {
+    TempFolder folder;
+    const std::string out = folder.file("out.wav");
+    const std::vector<uint8_t> oldBytes(1000, 0x5A);
+    writeBytes(out, oldBytes);
+    fs::create_hard_link(out, folder.file("other.wav"));
+    struct stat target {};
+    ASSERT_EQ(::stat(out.c_str(), &target), 0);
+    const int held = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0); // as another job's copy holds it
+
+    RenderProcess job(tone(out, "2"));
+    // Once it has the file open twice (as it found it, and again to read and lock it), it has
+    // written its new file and stands at the lock.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const std::string descriptors = "/proc/" + std::to_string(job.pid()) + "/fd";
+    for (int opened = 0; opened < 2;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "it never came to the lock";
+        opened = 0;
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator(descriptors, error)) {
+            struct stat status {};
+            if (::stat(fd.path().c_str(), &status) == 0 && status.st_ino == target.st_ino &&
+                status.st_dev == target.st_dev) {
+                ++opened;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    job.signal(SIGTERM);
+    const RenderRun run = job.wait();
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+    EXPECT_TRUE(readBytes(out) == oldBytes);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"other.wav", "out.wav"}));
+    ::close(held);
+
+    // Without the other's lock it goes through.
+    EXPECT_EQ(runRender(tone(out, "2")).status, 0);
+    EXPECT_TRUE(readBytes(folder.file("other.wav")) ==
+                reference([](const std::string& path) { return tone(path, "2"); }));
 }
 
 // ---------------------------------------------------------------------------------------------
