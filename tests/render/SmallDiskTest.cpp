@@ -148,11 +148,12 @@ class SmallDisk {
     // The same folder as a process in the disk's namespace reaches it.
     const fs::path& inside() const { return inside_; }
 
-    // Moves the calling process (a new one, with one thread) into the disk's namespace.
+    // Moves the calling process (a new one) into the disk's namespace. Its folders of its own
+    // first, should a thread of a sanitizer's run time share them.
     bool enter() const {
         const int space =
             ::open(("/proc/" + std::to_string(holder_) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
-        return space >= 0 && ::setns(space, CLONE_NEWNS) == 0;
+        return space >= 0 && ::unshare(CLONE_FS) == 0 && ::setns(space, CLONE_NEWNS) == 0;
     }
 
     uint64_t freeBytes() const {
