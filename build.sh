@@ -22,6 +22,8 @@ packages=(
     pipewire-bin
     desktop-file-utils appstream
     sox
+    # The small disk of the saving tests: made with mkfs.ext4, loop-mounted with mount.
+    e2fsprogs mount
     help2man dpkg-dev lintian
     clang libclang-rt-14-dev
 )
