@@ -280,22 +280,45 @@ const NotAFile notAFile[] = {
     {"a folder", false, [](const QString& path, const QString&) { return QDir().mkdir(path); }},
 };
 
+// The folders that a case makes things in.
+QString asideFolder() {
+    return testFolder() + "/elsewhere";
+}
+
+void clearTheProfile() {
+    QDir(QFileInfo(profileFile()).path()).removeRecursively();
+    QDir(asideFolder()).removeRecursively();
+}
+
+// A case's thing at the profile's path, in fresh folders, and what it is before the program runs.
+struct Made {
+    bool done = false;
+    bool skipped = false;
+    FileKind itself;
+    FileKind led;
+};
+
+Made makeAtTheProfile(const NotAFile& c) {
+    if (c.needsTheSuperuser && ::geteuid() != 0) {
+        std::cout << "skipped " << c.name << ": only the superuser makes device nodes\n";
+        return {false, true, {}, {}};
+    }
+    clearTheProfile();
+    QDir().mkpath(QFileInfo(profileFile()).path());
+    QDir().mkpath(asideFolder());
+    if (!c.make(profileFile(), asideFolder() + "/thing"))
+        return {};
+    return {true, false, kindOf(profileFile(), false), kindOf(profileFile(), true)};
+}
+
 TEST_F(Profile, AProfileThatIsNotARegularFileGivesTheDefaultsAndIsNeverWritten) {
     const QString configFolder = QFileInfo(profileFile()).path();
-    const QString aside = testFolder() + "/elsewhere";
     for (const NotAFile& c : notAFile) {
         SCOPED_TRACE(c.name);
-        if (c.needsTheSuperuser && ::geteuid() != 0) {
-            std::cout << "skipped " << c.name << ": only the superuser makes device nodes\n";
+        const Made made = makeAtTheProfile(c);
+        if (made.skipped)
             continue;
-        }
-        QDir(configFolder).removeRecursively();
-        QDir(aside).removeRecursively();
-        QDir().mkpath(configFolder);
-        QDir().mkpath(aside);
-        ASSERT_TRUE(c.make(profileFile(), aside + "/thing"));
-        const FileKind itself = kindOf(profileFile(), false);
-        const FileKind led = kindOf(profileFile(), true);
+        ASSERT_TRUE(made.done);
         const QStringList namesBefore =
             QDir(configFolder)
                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -321,8 +344,8 @@ TEST_F(Profile, AProfileThatIsNotARegularFileGivesTheDefaultsAndIsNeverWritten) 
             return readProfileInt("Zeb Info", "zebModMix", 50) == 50u ? 0 : 2;
         });
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(kindOf(profileFile(), false), itself);
-        EXPECT_EQ(kindOf(profileFile(), true), led);
+        EXPECT_EQ(kindOf(profileFile(), false), made.itself);
+        EXPECT_EQ(kindOf(profileFile(), true), made.led);
         EXPECT_EQ(
             QDir(configFolder)
                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -331,8 +354,7 @@ TEST_F(Profile, AProfileThatIsNotARegularFileGivesTheDefaultsAndIsNeverWritten) 
         ASSERT_TRUE(said.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(said.readAll()), notAFileLine());
     }
-    QDir(configFolder).removeRecursively();
-    QDir(aside).removeRecursively();
+    clearTheProfile();
 }
 
 // As dotfile managers keep it: the profile is a link to a file of theirs, read through the link
@@ -380,20 +402,12 @@ bool catchesTerminate(qint64 pid) {
 // told to end, and ends without writing over it, saying so once.
 TEST_F(Profile, TheProgramStartsAndEndsBesideAProfileThatIsNotARegularFile) {
     const QString configFolder = QFileInfo(profileFile()).path();
-    const QString aside = testFolder() + "/elsewhere";
     for (const NotAFile& c : {notAFile[0], notAFile[2]}) {
         SCOPED_TRACE(c.name);
-        if (c.needsTheSuperuser && ::geteuid() != 0) {
-            std::cout << "skipped " << c.name << ": only the superuser makes device nodes\n";
+        const Made made = makeAtTheProfile(c);
+        if (made.skipped)
             continue;
-        }
-        QDir(configFolder).removeRecursively();
-        QDir(aside).removeRecursively();
-        QDir().mkpath(configFolder);
-        QDir().mkpath(aside);
-        ASSERT_TRUE(c.make(profileFile(), aside + "/thing"));
-        const FileKind itself = kindOf(profileFile(), false);
-        const FileKind led = kindOf(profileFile(), true);
+        ASSERT_TRUE(made.done);
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -418,15 +432,14 @@ TEST_F(Profile, TheProgramStartsAndEndsBesideAProfileThatIsNotARegularFile) {
         EXPECT_EQ(program.exitCode(), 0);
         const QString err = QString::fromUtf8(program.readAllStandardError());
         EXPECT_EQ(err.count(notAFileLine()), 1) << err.toStdString();
-        EXPECT_EQ(kindOf(profileFile(), false), itself);
-        EXPECT_EQ(kindOf(profileFile(), true), led);
+        EXPECT_EQ(kindOf(profileFile(), false), made.itself);
+        EXPECT_EQ(kindOf(profileFile(), true), made.led);
         EXPECT_EQ(
             QDir(configFolder)
                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"quavon.ini"});
     }
-    QDir(configFolder).removeRecursively();
-    QDir(aside).removeRecursively();
+    clearTheProfile();
 }
 
 } // namespace
