@@ -34,17 +34,15 @@ bool told = false;
 // (links followed) is neither read nor written. Missing is fine: the save creates it. Said once.
 bool mayUse(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return errno != ELOOP;
-    if (S_ISREG(status.st_mode))
-        return true;
+    const bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    if (found ? S_ISREG(status.st_mode) : errno != ELOOP)
+        return true; // a regular file, or none (the rest Qt fails on quietly)
     if (!told) {
         told = true;
         const QString text = QCoreApplication::translate(
-            "Profile",
-            "quavon: %1 is not a regular file: the settings are neither read from it nor saved "
-            "to it.");
-        std::fprintf(stderr, "%s\n", qPrintable(text.arg(path)));
+            "Profile", "%1 is not a regular file: the settings are neither read from it nor saved "
+                       "to it.");
+        std::fprintf(stderr, "quavon: %s\n", text.arg(path).toLocal8Bit().constData());
     }
     return false;
 }

@@ -278,6 +278,10 @@ const NotAFile notAFile[] = {
                 QFile::link(aside, aside + ".link") && QFile::link(aside + ".link", path);
      }},
     {"a folder", false, [](const QString& path, const QString&) { return QDir().mkdir(path); }},
+    {"links in a circle", false,
+     [](const QString& path, const QString& aside) {
+         return QFile::link(aside, path) && QFile::link(path, aside);
+     }},
 };
 
 // The folders that a case makes things in.
