@@ -360,14 +360,24 @@ void exportsIntoAStickyFolderKeepTheNotes(bool protectedLinks) {
                             "test change it for its run";
         }
     }
+    // Written only where it must change, and put back as it was.
     struct Setting {
-        explicit Setting(int value) : saved(linkProtection()) { set(value); }
-        ~Setting() { set(saved); }
+        explicit Setting(bool on) : saved(linkProtection()), changed((saved != 0) != on) {
+            if (changed) {
+                set(on ? 1 : 0);
+            }
+        }
+        ~Setting() {
+            if (changed) {
+                set(saved);
+            }
+        }
         static void set(int value) {
             std::ofstream("/proc/sys/fs/protected_symlinks") << value << '\n';
         }
         int saved;
-    } setting(protectedLinks ? 1 : 0);
+        bool changed;
+    } setting(protectedLinks);
     ASSERT_EQ(linkProtection() != 0, protectedLinks) << "the setting cannot be changed";
 
     TempFolder folder;
