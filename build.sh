@@ -23,6 +23,8 @@ packages=(
     pipewire-bin
     desktop-file-utils appstream
     sox
+    # A real recording (spoken words) for the tests of the level view.
+    sound-theme-freedesktop
     # The small disk of the saving tests: made with mkfs.ext4, loop-mounted with mount.
     e2fsprogs mount
     help2man dpkg-dev lintian

@@ -63,21 +63,24 @@ class InputFile {
 
     const InputInfo& info() const { return info_; }
     // The path it was opened by, for messages.
-    const std::string& path() const { return path_; }
+    const std::string& path() const;
 
     // The next out.size() / channels whole frames as 16-bit samples; what the file cannot
-    // deliver, and any samples short of a whole frame at the end of out, count as 0. False when
-    // the file delivered fewer frames than asked for within its announced length: it became
-    // shorter while it was read.
-    bool read(std::span<int16_t> out);
+    // deliver, and any samples short of a whole frame at the end of out, count as 0. Returns
+    // how many samples the file delivered.
+    size_t read(std::span<int16_t> out);
+
+    // Whether the file has changed since it was opened: written to or cut (changed), or its
+    // path names another file or none now (gone). The open file itself reads on either way.
+    enum class Change { none, changed, gone };
+    Change changeSinceOpened() const;
 
   private:
     struct Handle;
     friend struct OpenedInput openInputFile(const std::string& path, bool checkShape);
-    InputFile(std::unique_ptr<Handle> handle, const InputInfo& info, std::string path);
+    InputFile(std::unique_ptr<Handle> handle, const InputInfo& info);
     std::unique_ptr<Handle> handle_;
     InputInfo info_;
-    std::string path_;
 };
 
 // The result of openInputFile: an open file, or why it was refused.
