@@ -29,6 +29,8 @@ constexpr size_t blockSamples = 4096;
 
 constexpr uint32_t exportRate = 44100;
 
+constexpr const char* inputShrank = "the file became shorter while it was read";
+
 // The width of a linear PCM encoding in bits, or 0 for any other encoding.
 int linearPcmBits(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -54,10 +56,12 @@ bool isWavContainer(int format) {
 
 // Runs `samples` input samples through the run in blocks of whole frames. Each block's output
 // goes where destination(done, count) says and is then handed to deliver, which returns false
-// to stop. After each block the progress hears done / samplesPerStep.
+// to stop. After each block the progress hears done / samplesPerStep. An input that delivers
+// less than a block stops it too, and sets shrank.
 template <typename Destination, typename Deliver>
 bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint32_t samplesPerStep,
-                    ProgressSteps& progress, Destination destination, Deliver deliver) {
+                    ProgressSteps& progress, bool& shrank, Destination destination,
+                    Deliver deliver) {
     const size_t frameSamples = std::max<uint32_t>(input.info().channels, 1);
     const size_t block = std::max<size_t>(blockSamples / frameSamples, 1) * frameSamples;
     std::vector<int16_t> in(block);
@@ -65,7 +69,10 @@ bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint
         const size_t count = static_cast<size_t>(std::min<uint64_t>(block, samples - done));
         const std::span<int16_t> inBlock(in.data(), count);
         const std::span<int16_t> outBlock = destination(done, count);
-        input.read(inBlock);
+        if (input.read(inBlock) < count) {
+            shrank = true;
+            return false;
+        }
         run.process(inBlock, outBlock);
         if (!deliver(std::span<const int16_t>(outBlock))) {
             return false;
@@ -95,6 +102,10 @@ InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
     : handle_(std::move(handle)), info_(info) {}
 
 InputFile::~InputFile() = default;
+
+const std::string& InputFile::path() const {
+    return handle_->path;
+}
 
 size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
@@ -276,13 +287,17 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
     const uint64_t samples = static_cast<uint64_t>(in.frames) * in.channels;
     std::vector<int16_t> block;
     std::string reason;
+    bool shrank = false;
     const bool written = modulateBlocks(
-        input, run, samples, in.channels, progress,
+        input, run, samples, in.channels, progress, shrank,
         [&](uint64_t, size_t count) {
             block.resize(count);
             return std::span<int16_t>(block);
         },
         [&](std::span<const int16_t> output) { return writeBlock(file, output, stop, reason); });
+    if (shrank) {
+        return {FileMessage::openFailed, input.path(), inputShrank};
+    }
     if (!written) {
         return {FileMessage::saveFailed, target.path, reason};
     }
@@ -292,10 +307,15 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
     return {};
 }
 
-void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
-                        ProgressSteps& progress) {
+FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
+                             ProgressSteps& progress) {
+    bool shrank = false;
     modulateBlocks(
-        input, run, out.size(), 1, progress,
+        input, run, out.size(), 1, progress, shrank,
         [&](uint64_t done, size_t count) { return out.subspan(static_cast<size_t>(done), count); },
         [](std::span<const int16_t>) { return true; });
+    if (shrank) {
+        return {FileMessage::openFailed, input.path(), inputShrank};
+    }
+    return {};
 }

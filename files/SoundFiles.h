@@ -62,6 +62,8 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     const InputInfo& info() const { return info_; }
+    // The path it was opened by, for messages.
+    const std::string& path() const;
 
     // The next out.size() / channels whole frames as 16-bit samples; what the file cannot
     // deliver, and any samples short of a whole frame at the end of out, count as 0. Returns
@@ -124,12 +126,14 @@ FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, floa
 
 // Passes every sample of the input (all its frames) through run into a new file at the target
 // with the input's own format, reporting the frames done after each block. Returns no error on
-// success, or saveFailed; a file already at the target survives any failure.
+// success, saveFailed, or openFailed for an input that became shorter while it was read; a file
+// already at the target survives any failure.
 FileError writeModulatedFile(InputFile& input, const OutputTarget& target, ModulationRun& run,
                              ProgressSteps& progress, const StopRequest& stop = {});
 
 // Passes the input's samples through run into out (input.info().frames samples, the whole of a
 // mono input), the samples writeModulatedFile would write, reporting the samples done after
-// each block.
-void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
-                        ProgressSteps& progress);
+// each block. Returns no error, or openFailed for an input that became shorter while it was
+// read.
+FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
+                             ProgressSteps& progress);

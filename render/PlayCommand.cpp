@@ -79,7 +79,10 @@ bool fillWithModulation(SoundOutput& sound, const RenderRequest& request) {
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
                       settings.mixPercent);
     ProgressSteps progress(frames, {});
-    modulateIntoBuffer(*input.file, run, sound.buffer(), progress);
+    if (const FileError error = modulateIntoBuffer(*input.file, run, sound.buffer(), progress)) {
+        reportFailure(error);
+        return false;
+    }
     return true;
 }
 

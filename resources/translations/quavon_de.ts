@@ -450,6 +450,13 @@ Der Ton wurde angehalten.</translation>
     </message>
 </context>
 <context>
+    <name>Profile</name>
+    <message>
+        <source>%1 is not a regular file: the settings are neither read from it nor saved to it.</source>
+        <translation>%1 ist keine reguläre Datei: Die Einstellungen werden weder daraus gelesen noch darin gespeichert.</translation>
+    </message>
+</context>
+<context>
     <name>StartUp</name>
     <message>
         <source>no display could be reached, so Quavon cannot open its window.</source>
