@@ -73,10 +73,18 @@ int containerCode(Container container) {
     return SF_FORMAT_WAV;
 }
 
-// "48000 Hz, 16-bit, 2 channels"
-std::string shapeOf(int sampleRate, int format, int channels) {
-    return std::to_string(sampleRate) + " Hz, " + std::to_string(linearPcmBits(format)) + "-bit, " +
-           std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+// FileMessage::shapeChannels or shapeOneChannel with the numbers in place of %1, %2 and %3.
+std::string shapeText(const std::array<uint32_t, 3>& shape, const FileError::Translate& translate) {
+    const char* pattern = shape[2] == 1 ? FileMessage::shapeOneChannel : FileMessage::shapeChannels;
+    std::string text = translate ? translate(pattern) : pattern;
+    for (size_t n = 0; n < shape.size(); ++n) {
+        const std::string mark = "%" + std::to_string(n + 1);
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) {
+            text.replace(at, mark.size(), std::to_string(shape[n]));
+        }
+    }
+    return text;
 }
 
 // Runs `samples` input samples through the run in blocks of whole frames. Each block's output
@@ -134,23 +142,29 @@ void InputFile::read(std::span<int16_t> out) {
     std::fill(out.begin() + std::max<sf_count_t>(got, 0), out.end(), int16_t{0});
 }
 
-std::string FileError::text() const {
-    std::string whole = message != nullptr ? message : "";
+std::string FileError::text(const Translate& translate) const {
+    if (message == nullptr) {
+        return {};
+    }
+    std::string whole = translate ? translate(message) : message;
     // By text: a sanitizer build keeps a copy of each literal per translation unit.
-    const std::string_view text = whole;
+    const std::string_view text = message;
     const bool fileError = text == FileMessage::openFailed || text == FileMessage::writeFailed ||
                            text == FileMessage::saveFailed || text == FileMessage::wrongShape;
-    if (fileError && !reason.empty()) {
+    const std::string second =
+        text == FileMessage::wrongShape && shape[0] != 0 ? shapeText(shape, translate) : reason;
+    if (fileError && !second.empty()) {
         const std::string name = std::filesystem::path(file).filename().string();
-        whole += "\n" + (name.empty() ? reason : name + ": " + reason);
+        whole += "\n" + (name.empty() ? second : name + ": " + second);
     }
     return whole;
 }
 
 OpenedInput InputFile::open(std::unique_ptr<Handle> handle, const std::string& name,
                             bool checkShape, InputContainers accepted) {
-    auto refused = [&](const char* message, std::string reason) {
-        return OpenedInput{nullptr, {message, name, std::move(reason)}};
+    auto refused = [&](const char* message, std::string reason,
+                       const std::array<uint32_t, 3>& shape = {}) {
+        return OpenedInput{nullptr, {message, name, std::move(reason), shape}};
     };
     handle->sound = SndfileHandle(handle->fd, false, SFM_READ);
     if (handle->sound.rawHandle() == nullptr) {
@@ -175,8 +189,10 @@ OpenedInput InputFile::open(std::unique_ptr<Handle> handle, const std::string& n
                       : FileMessage::notSoundFile;
     } else if (checkShape && (sfInfo.samplerate != 44100 || linearPcmBits(sfInfo.format) != 16 ||
                               sfInfo.channels != 1)) {
-        refusal = FileMessage::wrongShape;
-        reason = shapeOf(sfInfo.samplerate, sfInfo.format, sfInfo.channels);
+        const std::array<uint32_t, 3> shape{static_cast<uint32_t>(sfInfo.samplerate),
+                                            static_cast<uint32_t>(linearPcmBits(sfInfo.format)),
+                                            static_cast<uint32_t>(sfInfo.channels)};
+        return refused(FileMessage::wrongShape, shapeText(shape, {}), shape);
     }
     if (refusal != nullptr) {
         return refused(refusal, reason);

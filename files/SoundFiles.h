@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,23 +12,34 @@
 #include <vector>
 
 #include "Progress.h"
+#include "Translatable.h"
 
 class ModulationRun;
 
-// The messages of the sound-file commands, exactly as the user reads them.
+// The messages of the sound-file commands, exactly as the user reads them (in English; the
+// window shows them translated, from the context "Message").
 namespace FileMessage {
-inline constexpr const char* openFailed = "Error in opening file.";
-inline constexpr const char* notWav = "Error : Input file is not a valid WAV file.\n";
-// The same for quavon-render, which also reads FLAC and AIFF.
+inline constexpr const char* openFailed = TRANSLATABLE_TEXT("Message", "Error in opening file.");
+inline constexpr const char* notWav =
+    TRANSLATABLE_TEXT("Message", "Error : Input file is not a valid WAV file.\n");
+// What an input of the wrong shape is: its sample rate, bits per sample and channels.
+inline constexpr const char* shapeOneChannel =
+    TRANSLATABLE_TEXT("Message", "%1 Hz, %2-bit, 1 channel");
+inline constexpr const char* shapeChannels =
+    TRANSLATABLE_TEXT("Message", "%1 Hz, %2-bit, %3 channels");
+// The same for quavon-render, which also reads FLAC and AIFF; the window never shows it.
 inline constexpr const char* notSoundFile =
     "Error : Input file is not a valid WAV, FLAC or AIFF file.\n";
 inline constexpr const char* wrongShape =
-    "Error : Input file must be a\n44100 Hz, 16-bit, mono file.";
-inline constexpr const char* writeFailed = "Error in writing to file.";
-inline constexpr const char* saveFailed = "Error in saving file.";
-inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";
+    TRANSLATABLE_TEXT("Message", "Error : Input file must be a\n44100 Hz, 16-bit, mono file.");
+inline constexpr const char* writeFailed =
+    TRANSLATABLE_TEXT("Message", "Error in writing to file.");
+inline constexpr const char* saveFailed = TRANSLATABLE_TEXT("Message", "Error in saving file.");
+inline constexpr const char* sameFile =
+    TRANSLATABLE_TEXT("Message", "Error : Input and output filenames are the same.\n\n");
 // An export length outside 1..60 seconds.
-inline constexpr const char* lengthRefused = "Sorry length must be between one\nand sixty seconds.";
+inline constexpr const char* lengthRefused =
+    TRANSLATABLE_TEXT("Message", "Sorry length must be between one\nand sixty seconds.");
 } // namespace FileMessage
 
 // Why a file command failed: the message the user reads first, the file it concerns and the
@@ -36,12 +48,19 @@ struct FileError {
     const char* message = nullptr;
     std::string file;   // the path as the command was given it
     std::string reason; // e.g. "Permission denied"
+    // With wrongShape, what the file is: sample rate, bits per sample, channels; the reason says
+    // it in English, as FileMessage::shape words it ("48000 Hz, 16-bit, 2 channels").
+    std::array<uint32_t, 3> shape{};
 
     explicit operator bool() const { return message != nullptr; }
 
+    // Gives one of the FileMessage texts in the reader's language.
+    using Translate = std::function<std::string(const char* text)>;
+
     // The message, and for the three file errors and the wrong shape a second line
-    // "NAME: REASON" with the file's name without its folders.
-    std::string text() const;
+    // "NAME: REASON" with the file's name without its folders. With `translate`, the message and
+    // the words of a shape are translated; the system's reasons stay as the system gave them.
+    std::string text(const Translate& translate = {}) const;
 };
 
 // The containers a sound file is written in: the window writes WAV only, quavon-render also

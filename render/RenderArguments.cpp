@@ -15,6 +15,7 @@
 #include "HelpLayout.h"
 #include "Oscillator.h"
 #include "RenderMessages.h"
+#include "SliderScales.h"
 #include "SoundFiles.h"
 
 // CLI11 sorts the command line: the commands, which options each takes and which it needs, the
@@ -140,16 +141,11 @@ std::optional<int> gatePosition(std::string_view text) {
     if (!decibels || !tenths) {
         return std::nullopt;
     }
-    const uint64_t position = *decibels * 10 + *tenths;
-    if (position > 800 || (!negative && position != 0)) {
+    const uint64_t position = *decibels * GateScale::perDecibel + *tenths;
+    if (position > uint64_t{GateScale::positions.highest} || (!negative && position != 0)) {
         return std::nullopt;
     }
     return static_cast<int>(position);
-}
-
-// The very float the gate slider gives at this position.
-float gateDb(int position) {
-    return static_cast<float>(-position / 10.0);
 }
 
 // One option of the command line: the names CLI11 takes (the first is the one messages show),
@@ -186,7 +182,9 @@ const OptionRow optionRows[] = {
      {required, required, required},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.settings.frequencyHz)
-             ->transform(wholeNumber(names, 1, 5000, "a whole number of hertz from 1 to 5000"));
+             ->transform(wholeNumber(names, FrequencyScale::lowestHertz,
+                                     FrequencyScale::highestHertz,
+                                     "a whole number of hertz from 1 to 5000"));
      }},
     {"--seconds",
      "S",
@@ -218,9 +216,11 @@ const OptionRow optionRows[] = {
      {no, required, withInput},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command
-             .add_option_function<int>(
-                 names,
-                 [&request](const int& position) { request.settings.gateDb = gateDb(position); })
+             .add_option_function<int>(names,
+                                       [&request](const int& position) {
+                                           request.settings.gateDb =
+                                               GateScale::decibelsAt(position);
+                                       })
              ->transform(checked([names](const std::string& text) {
                  const std::optional<int> position = gatePosition(text);
                  if (!position) {
@@ -236,7 +236,8 @@ const OptionRow optionRows[] = {
      {no, required, withInput},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.settings.mixPercent)
-             ->transform(wholeNumber(names, 0, 100, "a whole number of percent from 0 to 100"));
+             ->transform(wholeNumber(names, 0, MixScale::allWet,
+                                     "a whole number of percent from 0 to 100"));
      }},
     // The input file may stand anywhere on the command line; the help lists it last.
     {"IN",

@@ -111,6 +111,50 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     quit();
 }
 
+// The same window for a German user (LANGUAGE=de): what the reader says is German too.
+class E2eScreenReaderGerman : public E2eScreenReader {
+  protected:
+    void adjustEnvironment(QProcessEnvironment& environment) const override {
+        E2eScreenReader::adjustEnvironment(environment);
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    }
+};
+
+TEST_F(E2eScreenReaderGerman, TheSevenButtonsAndTheControlsAreNamedInGerman) {
+    start();
+    const AccessibleTree tree = readTreeUntil(QStringLiteral("atspi-tree-german.txt"), [](auto& t) {
+        return find(t, QStringLiteral("dialog"), QStringLiteral("Quavon")) != nullptr;
+    });
+    QStringList buttons;
+    for (const AccessibleNode& node : tree)
+        if (node.role == QLatin1String("push button") &&
+            node.states.contains(QStringLiteral("focusable")) &&
+            node.states.contains(QStringLiteral("showing")))
+            buttons << node.name;
+    buttons.sort();
+    QStringList german{"Beenden",       "Über",     "Abspielen", "Exportieren...",
+                       "Modulieren...", "Vorhören", "Wählen..."};
+    german.sort();
+    EXPECT_EQ(buttons, german);
+    for (const char* english :
+         {"Quit", "About", "Play", "Export...", "Modulate...", "Preview", "Select..."})
+        EXPECT_FALSE(buttons.contains(QLatin1String(english))) << english;
+    for (const auto& [role, name] :
+         {std::pair{"radio button", "Sägezahn"}, std::pair{"slider", "Frequenz"},
+          std::pair{"slider", "Mischung"}, std::pair{"text", "Exportlänge in Sekunden"},
+          std::pair{"image", "Anzeige Abspielen"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(find(tree, QString::fromUtf8(role), QString::fromUtf8(name)), nullptr);
+    }
+    const AccessibleNode* lamp =
+        find(tree, QStringLiteral("image"), QStringLiteral("Anzeige Vorhören"));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->description, "Angehalten");
+    waitForFocus(mainWindow);
+    keys({"alt+b"}); // Beenden
+    waitForExit();
+}
+
 struct MenuRequest {
     const char* name;
     const char* key;

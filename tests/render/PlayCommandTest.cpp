@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "Rendering.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
+#include "SoundRecordings.h"
 
 namespace {
 
@@ -66,16 +66,6 @@ std::string withoutDiskNotices(const std::string& err) {
         start = end;
     }
     return kept;
-}
-
-std::vector<int16_t> recorded(const std::string& path) {
-    std::vector<int16_t> samples;
-    std::ifstream file(path, std::ios::binary);
-    int16_t sample;
-    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
-        samples.push_back(sample);
-    }
-    return samples;
 }
 
 // The device plays whole buffers of silence while it is paused, before the loop starts and
@@ -156,7 +146,7 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
     if (c.signal != 0) {
         // Once the loop has gone round twice, whatever silence came before it.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (recorded(capture).size() < 2 * loop.size() + 16 * deviceFrames &&
+        while (readDiskCapture(capture).size() < 2 * loop.size() + 16 * deviceFrames &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
         }
@@ -166,7 +156,7 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(withoutDiskNotices(run.err), "");
-    EXPECT_TRUE(isTheLoop(recorded(capture), loop));
+    EXPECT_TRUE(isTheLoop(readDiskCapture(capture), loop));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +209,7 @@ TEST(PlayCommand, DashPlaysTheRecordingFromStandardInput) {
                              "' play --wave square --freq 97 --gate -20 --mix 70 - --seconds 1" +
                              " 2>/dev/null";
     EXPECT_EQ(std::system(line.c_str()), 0);
-    EXPECT_TRUE(isTheLoop(recorded(capture),
+    EXPECT_TRUE(isTheLoop(readDiskCapture(capture),
                           previewLoop(folder.file("take.wav"), Square, 97.0f, -20.0f, 70)));
 }
 

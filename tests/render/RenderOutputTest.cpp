@@ -248,8 +248,8 @@ struct SignalCase {
     bool withoutUnnamedFiles;
 };
 
-void PrintTo(const SignalCase& row, std::ostream* out) {
-    *out << row.name;
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class RenderSignal : public testing::TestWithParam<SignalCase> {};
