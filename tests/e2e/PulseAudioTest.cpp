@@ -160,6 +160,63 @@ TEST_F(E2eServerStream, IsNamedQuavonWithARoleAndTheProgramsIcon) {
     quit();
 }
 
+using E2eServerBuffering = SoundServerSession;
+
+// The most the server holds of the one stream open, in milliseconds, over many looks: what it
+// fills the stream up to each time, the target length it was asked for.
+double bufferedMilliseconds(const SoundServer& server) {
+    double most = 0;
+    for (int look = 0; look < 40; ++look) {
+        const std::vector<double> latencies = server.sinkInputBufferLatencies();
+        EXPECT_EQ(latencies.size(), 1u);
+        if (latencies.size() != 1)
+            return 0;
+        most = std::max(most, latencies[0] / 1000);
+        std::this_thread::sleep_for(7ms);
+    }
+    return most;
+}
+
+// quavon-render play asks the server for the buffering the window asks for, so that the server
+// (PipeWire's graph above all) runs the stream at the same periods; a latency the user chose
+// stays theirs.
+TEST_F(E2eServerBuffering, PlayOnTheCommandLineIsBufferedAsTheWindowsPlay) {
+    start();
+    waitForStreams(0);
+    waitForFocus(mainWindow);
+    keys({"alt+p"});
+    waitForStreams(1);
+    const double window = bufferedMilliseconds(*server);
+    keys({"alt+p"});
+    waitForStreams(0);
+    quit();
+
+    // The stream that sounds, not the one quavon-render opens and closes to try the output.
+    auto bufferedForCommandLine = [&](const QProcessEnvironment& environment) {
+        startRecording();
+        QProcess render;
+        render.setProcessEnvironment(environment);
+        render.start(QStringLiteral(QUAVON_RENDER_BINARY),
+                     {"play", "--wave", "sine", "--freq", "440", "--seconds", "60"});
+        EXPECT_TRUE(render.waitForStarted());
+        recording->waitForSound(4410);
+        const double buffered = bufferedMilliseconds(*server);
+        render.terminate();
+        EXPECT_TRUE(render.waitForFinished(15000));
+        EXPECT_EQ(render.exitCode(), 143) << render.readAllStandardError().toStdString();
+        recording.reset();
+        waitForStreams(0);
+        return buffered;
+    };
+    const double commandLine = bufferedForCommandLine(environment());
+    EXPECT_NEAR(commandLine, window, window / 5);
+
+    QProcessEnvironment chosen = environment();
+    chosen.insert(QStringLiteral("PULSE_LATENCY_MSEC"), QStringLiteral("12"));
+    const double own = bufferedForCommandLine(chosen);
+    EXPECT_LT(own, window * 0.7) << "window " << window << " ms";
+}
+
 using E2eServerPreview = SoundServerSession;
 
 TEST_F(E2eServerPreview, SoundsTheModulatedInputInALoopUntilTheWindowCloses) {
