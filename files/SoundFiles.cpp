@@ -125,6 +125,8 @@ struct InputFile::Handle {
     int fd = -1;
     bool owned = true;
     SndfileHandle sound;
+    std::string path;
+    struct stat opened {};
 };
 
 InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
@@ -132,14 +134,37 @@ InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
 
 InputFile::~InputFile() = default;
 
-void InputFile::read(std::span<int16_t> out) {
+size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
         got = handle_->sound.read(out.data(), static_cast<sf_count_t>(whole));
     }
+    got = std::max<sf_count_t>(got, 0);
     // The library leaves what it could not read as it was.
-    std::fill(out.begin() + std::max<sf_count_t>(got, 0), out.end(), int16_t{0});
+    std::fill(out.begin() + got, out.end(), int16_t{0});
+    return static_cast<size_t>(got);
+}
+
+InputFile::Change InputFile::changeSinceOpened() const {
+    // Standard input has no path, and what came through a pipe is held in a copy of its own.
+    if (handle_->path.empty()) {
+        return Change::none;
+    }
+    const struct stat& opened = handle_->opened;
+    struct stat now {};
+    if (::stat(handle_->path.c_str(), &now) != 0) {
+        return Change::gone;
+    }
+    if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+        return Change::gone;
+    }
+    if (::fstat(handle_->fd, &now) != 0 || now.st_size != opened.st_size ||
+        now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec) {
+        return Change::changed;
+    }
+    return Change::none;
 }
 
 std::string FileError::text(const Translate& translate) const {
@@ -223,6 +248,8 @@ OpenedInput openInputFile(const std::string& path, bool checkShape, InputContain
     if (!S_ISREG(status.st_mode)) {
         return refused("Not a regular file");
     }
+    handle->path = path;
+    handle->opened = status;
     return InputFile::open(std::move(handle), path, checkShape, accepted);
 }
 

@@ -23,6 +23,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "LevelView.h"
+
 namespace {
 
 // Splits a layout line into words; a word in double quotes may hold blanks and \n, \" and \\.
@@ -201,6 +203,8 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
         frame->setPalette(black);
         return frame;
     }
+    if (kind == "levelview")
+        return new LevelView(parent);
     if (kind == "progress") {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);

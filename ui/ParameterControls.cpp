@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -59,6 +60,7 @@ void MainDialog::readLevelSliders() {
     setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
     announceReading(gateSlider);
     announceReading(mixSlider);
+    levelView()->setGatePosition(gateSlider->value());
 }
 
 void MainDialog::onWaveRadio() {

@@ -269,6 +269,37 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
 </context>
 <context>
+    <name>LevelView</name>
+    <message>
+        <source>Input level</source>
+        <translation>Eingangspegel</translation>
+    </message>
+    <message>
+        <source>Select... a recording to see where the gate opens</source>
+        <translation>Wählen... Sie eine Aufnahme, um zu sehen, wo das Gate öffnet</translation>
+    </message>
+    <message>
+        <source>Reading the recording&apos;s levels... %1 %</source>
+        <translation>Die Pegel der Aufnahme werden gelesen... %1 %</translation>
+    </message>
+    <message>
+        <source>%1 % of the samples open the gate at %2 dB (%3 of %4)</source>
+        <translation>%1 % der Samples öffnen das Gate bei %2 dB (%3 von %4)</translation>
+    </message>
+    <message>
+        <source>The recording changed while it was read: Select... it again</source>
+        <translation>Die Aufnahme hat sich beim Lesen geändert: noch einmal Wählen...</translation>
+    </message>
+    <message>
+        <source>The recording is no longer there: Select... it again</source>
+        <translation>Die Aufnahme ist nicht mehr da: noch einmal Wählen...</translation>
+    </message>
+    <message>
+        <source>The recording could not be read: Select... it again</source>
+        <translation>Die Aufnahme ließ sich nicht lesen: noch einmal Wählen...</translation>
+    </message>
+</context>
+<context>
     <name>MainDialog</name>
     <message>
         <source>WAV Files (*.wav)</source>

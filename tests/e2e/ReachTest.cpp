@@ -18,38 +18,7 @@ using namespace std::chrono_literals;
     throw std::runtime_error(message.toStdString());
 }
 
-class E2eScreenReader : public DesktopSession {
-  protected:
-    void SetUp() override {
-        DesktopSession::SetUp();
-        bus_ = std::make_unique<SessionBus>(environment());
-    }
-    void adjustEnvironment(QProcessEnvironment& environment) const override {
-        if (bus_)
-            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
-        // Qt serves the tree only while a reader asks for it; the client does not say so.
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    }
-    void TearDown() override {
-        DesktopSession::TearDown();
-        bus_.reset();
-    }
-
-    AccessibleTree readTree(const QString& name) {
-        return readAccessibleTree(environment(), programId(), name);
-    }
-    AccessibleTree readTreeUntil(const QString& name,
-                                 const std::function<bool(const AccessibleTree&)>& holds) {
-        return readAccessibleTreeUntil(environment(), programId(), name, holds);
-    }
-    static const AccessibleNode* find(const AccessibleTree& tree, const QString& role,
-                                      const QString& name) {
-        return findNode(tree, role, name);
-    }
-
-  private:
-    std::unique_ptr<SessionBus> bus_;
-};
+using E2eScreenReader = ScreenReaderSession;
 
 TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindowShowsThem) {
     start();
@@ -65,7 +34,7 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     QStringList controls{
         "Sine",      "Sawtooth",    "Square",  "Frequency", "Gate",
         "Mix",       "Quit",        "About",   "Play",      "Export length in seconds",
-        "Export...", "Modulate...", "Preview", "Select..."};
+        "Export...", "Modulate...", "Preview", "Select...", "Input level"};
     controls.sort();
     EXPECT_EQ(focusable, controls);
     const struct {

@@ -123,6 +123,17 @@ TEST_F(RenderPipeline, DashReadsTheRecordingFromStandardInput) {
     EXPECT_TRUE(readBytes(folder.file("piped.wav")) == expected);
 }
 
+// analyze reads what modulate reads, standard input too, and reports the same.
+TEST_F(RenderPipeline, AnalyzeReadsStandardInputAsAFile) {
+    const std::vector<std::string> analyze = {"analyze", folder.file("take.wav"), "--gate", "-30"};
+    const RenderRun fromFile = runRender(analyze);
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const RenderRun piped = runShell("cat " + quoted(folder.file("take.wav")) + " | " +
+                                     renderLine({"analyze", "-", "--gate", "-30"}));
+    ASSERT_EQ(piped.status, 0) << piped.out;
+    EXPECT_EQ(piped.out, fromFile.out);
+}
+
 TEST_F(RenderPipeline, StandardInputIsRefusedAsAFileIs) {
     writeSoundFile(folder.file("stereo.wav"), varietyOfSamples(2000),
                    SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2);

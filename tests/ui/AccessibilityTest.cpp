@@ -137,6 +137,7 @@ TEST_F(Accessibility, EveryVisibleObjectOfTheWindowHasItsNameRoleAndValue) {
         {R::Grouping, "Input File", "", "", false},
         {R::Graphic, "Play lamp", "Stopped", "Stopped", false},
         {R::Graphic, "Preview lamp", "Stopped", "Stopped", false},
+        {R::Chart, "Input level", "", "Select... a recording to see where the gate opens", true},
     };
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(window, nullptr);
