@@ -272,17 +272,22 @@ int copyOfStandardInput(const StopRequest& stop) {
     };
     std::vector<char> block(1 << 16);
     for (uint64_t total = 0;;) {
+        // Asked before every read, and at least every 100 ms while none comes: a signal can
+        // arrive just before a read, which would then wait on regardless.
+        if (stop && stop()) {
+            return failed(EINTR);
+        }
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 100);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            continue;
+        }
         const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
         if (got == 0) {
             break;
         }
         if (got < 0) {
-            if (errno == EINTR && !(stop && stop())) {
-                continue;
-            }
-            if (errno == EAGAIN) {
-                pollfd ready{STDIN_FILENO, POLLIN, 0};
-                ::poll(&ready, 1, 100);
+            if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
             return failed(errno);

@@ -160,7 +160,7 @@ using StopRequest = std::function<bool()>;
 
 // Standard input as the input, checked as openInputFile checks a file; "standard input" names it.
 // A pipe (anything but a regular file) is read to its end first, held in memory; `stop` is
-// asked when a signal interrupts that wait. A terminal is refused at once.
+// asked before every read and every 100 ms of that wait. A terminal is refused at once.
 OpenedInput openStandardInput(bool checkShape, InputContainers accepted = InputContainers::wav,
                               const StopRequest& stop = {});
 

@@ -9,7 +9,7 @@
 
 // The input of modulate and play: "-" is standard input, which may be a pipe; any other name a
 // regular file. WAV, FLAC or AIFF, 44100 Hz, 16-bit, mono: what the window's Select... takes,
-// and FLAC and AIFF beside WAV. `stop` is asked when a signal interrupts the wait for a pipe.
+// and FLAC and AIFF beside WAV. `stop` is asked while it waits for a pipe.
 OpenedInput openRenderInput(const std::string& path, const StopRequest& stop = {});
 
 // The output of tone and modulate: "-" is standard output. The container follows the name's

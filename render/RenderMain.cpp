@@ -114,7 +114,8 @@ FileError writeModulation(const RenderRequest& request) {
 int analyzeRecording(const RenderRequest& request) {
     stopOnSignals();
     const AnalyzeOutcome outcome = analyze(request, stopRequested);
-    if (outcome.stopped) {
+    // Also a wait for standard input that a signal ended.
+    if (outcome.stopped || (outcome.error && stopSignal != 0)) {
         return 128 + stopSignal;
     }
     if (outcome.error) {

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -192,6 +196,55 @@ TEST_F(RenderPipeline, TheOutputsEndingGivesItsFormat) {
         EXPECT_TRUE(decodedBySox(again) == modulated);
         std::filesystem::remove(folder.file("take-in"));
     }
+}
+
+// Whether the process has a handler of its own for SIGINT (its SigCgt mask in /proc).
+bool catchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+// Ctrl+C while the program waits for a pipe that brings nothing ends it as it ends a job, and
+// nothing is written.
+TEST_F(RenderPipeline, CtrlCEndsTheWaitForStandardInput) {
+    for (const std::vector<std::string>& arguments :
+         {modulate("-", folder.file("out.wav")), std::vector<std::string>{"analyze", "-"}}) {
+        SCOPED_TRACE(arguments.front());
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(ends[0], STDIN_FILENO);
+            ::close(ends[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>(QUAVON_RENDER_PROGRAM)};
+            for (const std::string& argument : arguments) {
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(ends[0]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!catchesInterrupt(child)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no handler seen";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(child, SIGINT);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(ends[1]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"from-file.wav", "take.wav"}));
 }
 
 // A FIFO cannot take a FLAC or AIFF file, whose header is finished last: refused before
