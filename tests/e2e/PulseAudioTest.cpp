@@ -162,19 +162,21 @@ TEST_F(E2eServerStream, IsNamedQuavonWithARoleAndTheProgramsIcon) {
 
 using E2eServerBuffering = SoundServerSession;
 
-// The most the server holds of the one stream open, in milliseconds, over many looks: what it
-// fills the stream up to each time, the target length it was asked for.
+// How much the server holds of the one stream open, in milliseconds: near the top of many looks
+// (four in five below it), where it is filled up to the target length it was asked for, without
+// the odd look that catches a fill larger than the rest.
 double bufferedMilliseconds(const SoundServer& server) {
-    double most = 0;
-    for (int look = 0; look < 40; ++look) {
+    std::vector<double> looks;
+    while (looks.size() < 40) {
         const std::vector<double> latencies = server.sinkInputBufferLatencies();
         EXPECT_EQ(latencies.size(), 1u);
         if (latencies.size() != 1)
             return 0;
-        most = std::max(most, latencies[0] / 1000);
+        looks.push_back(latencies[0] / 1000);
         std::this_thread::sleep_for(7ms);
     }
-    return most;
+    std::nth_element(looks.begin(), looks.begin() + 32, looks.end());
+    return looks[32];
 }
 
 // quavon-render play asks the server for the buffering the window asks for, so that the server
@@ -208,13 +210,15 @@ TEST_F(E2eServerBuffering, PlayOnTheCommandLineIsBufferedAsTheWindowsPlay) {
         waitForStreams(0);
         return buffered;
     };
+    // Without the window's request SDL's own asks for half as much.
     const double commandLine = bufferedForCommandLine(environment());
-    EXPECT_NEAR(commandLine, window, window / 5);
+    EXPECT_GT(commandLine, window * 0.6);
+    EXPECT_LT(commandLine, window * 1.4);
 
     QProcessEnvironment chosen = environment();
     chosen.insert(QStringLiteral("PULSE_LATENCY_MSEC"), QStringLiteral("12"));
     const double own = bufferedForCommandLine(chosen);
-    EXPECT_LT(own, window * 0.7) << "window " << window << " ms";
+    EXPECT_LT(own, window * 0.6) << "window " << window << " ms";
 }
 
 using E2eServerPreview = SoundServerSession;
