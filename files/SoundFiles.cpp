@@ -32,8 +32,6 @@ constexpr size_t blockSamples = 4096;
 
 constexpr uint32_t exportRate = 44100;
 
-constexpr const char* inputShrank = "the file became shorter while it was read";
-
 // The width of a linear PCM encoding in bits, or 0 for any other encoding.
 int linearPcmBits(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -170,12 +168,21 @@ InputFile::Change InputFile::changeSinceOpened() const {
     if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
         return Change::gone;
     }
-    if (::fstat(handle_->fd, &now) != 0 || now.st_size != opened.st_size ||
-        now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+    if (::fstat(handle_->fd, &now) != 0) {
+        return Change::changed;
+    }
+    if (now.st_size < opened.st_size) {
+        return Change::shorter;
+    }
+    if (now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec) {
         return Change::changed;
     }
     return Change::none;
+}
+
+FileError shrankWhileRead(const std::string& path) {
+    return {FileMessage::openFailed, path, "the file became shorter while it was read"};
 }
 
 std::string FileError::text(const Translate& translate) const {
@@ -475,7 +482,7 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
         },
         [&](std::span<const int16_t> output) { return writeBlock(file, output, stop, reason); });
     if (shrank) {
-        return {FileMessage::openFailed, input.path(), inputShrank};
+        return shrankWhileRead(input.path());
     }
     if (!written) {
         return {FileMessage::saveFailed, target.path, reason};
@@ -494,7 +501,7 @@ FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int
         [&](uint64_t done, size_t count) { return out.subspan(static_cast<size_t>(done), count); },
         [](std::span<const int16_t>) { return true; });
     if (shrank) {
-        return {FileMessage::openFailed, input.path(), inputShrank};
+        return shrankWhileRead(input.path());
     }
     return {};
 }

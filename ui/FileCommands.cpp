@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 
 #include "DroppedFile.h"
+#include "FileSystemPath.h"
 #include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -14,13 +15,12 @@
 #include "ProgressDialog.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
-#include "Translation.h"
+#include "TranslatedMessages.h"
 
 namespace {
 
-std::string fileSystemPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+// How often a take that waits for a box or menu looks again whether it is gone.
+constexpr int takeRetryMs = 50;
 
 // The message and, for the file errors, the file's name and the reason on a second line.
 void reportFileError(QWidget* owner, const FileError& error) {
@@ -79,10 +79,26 @@ void MainDialog::dropEvent(QDropEvent* event) {
     event->accept();
     // The source waits for the answer to its drop: the file is taken, and any message shown,
     // once the drop is over.
-    QTimer::singleShot(0, this, [this, path] {
-        if (takesDrops(*this))
-            takeInputFile(path);
-    });
+    takeInputLater(path);
+}
+
+void MainDialog::takeInputLater(const QString& path) {
+    QTimer::singleShot(0, this, [this, path] { takeInputWhenFree(path); });
+}
+
+void MainDialog::takeInputWhenFree(const QString& path) {
+    if (controls_.empty())
+        return; // the window is gone, or its run ended before it began
+    // A box or menu of the window runs its own loop, maybe in the middle of a command that has
+    // opened the input already (Modulate... asking for its output): the input changes only once
+    // that command is over.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if ((modal && modal != this) || QApplication::activePopupWidget()) {
+        QTimer::singleShot(takeRetryMs, this, [this, path] { takeInputWhenFree(path); });
+        return;
+    }
+    if (takesDrops(*this))
+        takeInputFile(path);
 }
 
 void MainDialog::exportOscillator() {
@@ -110,7 +126,9 @@ void MainDialog::modulateToFile() {
         if (inputPath == QLatin1String("/none/"))
             return;
     }
-    OpenedInput input = openInputFile(fileSystemPath(inputPath), false);
+    // The output is compared with the file opened here, whatever the input is by then.
+    const QString openedPath = inputPath;
+    OpenedInput input = openInputFile(fileSystemPath(openedPath), false);
     if (!input.file) {
         reportFileError(this, input.error);
         return;
@@ -119,7 +137,7 @@ void MainDialog::modulateToFile() {
         modalBoxes().chooseFile(this, {FileRequest::Save, tr("WAV Files (*.wav)")});
     if (outPath.isEmpty())
         return;
-    if (sameFile(fileSystemPath(outPath), fileSystemPath(inputPath))) {
+    if (sameFile(fileSystemPath(outPath), fileSystemPath(openedPath))) {
         reportError(this, translatedMessage(FileMessage::sameFile));
         return;
     }

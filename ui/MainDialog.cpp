@@ -84,8 +84,7 @@ MainDialog::~MainDialog() {
 int MainDialog::runModal() {
     createWindow();
     if (!inputWhenShown_.isEmpty())
-        QTimer::singleShot(
-            0, this, [this, path = std::exchange(inputWhenShown_, {})] { takeInputFile(path); });
+        takeInputLater(std::exchange(inputWhenShown_, {}));
     // A box shown while the window was set up can meet the request to end, before the run.
     const int result = runEnded_ ? int(Rejected) : exec();
     destroyWindow();

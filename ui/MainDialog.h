@@ -161,6 +161,11 @@ class MainDialog : public QDialog {
     // True when the loop may start.
     bool readyToStart(bool& sounding);
     void takeSoundDevice(); // the result of the device creation, told if it failed
+    // A dropped file or one named on the command line, taken once the window's events run:
+    // after any box or menu that is up then, while Select... could be pressed, and never once
+    // the window is gone.
+    void takeInputLater(const QString& path);
+    void takeInputWhenFree(const QString& path);
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;

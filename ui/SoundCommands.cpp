@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
 #include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
+#include "FileSystemPath.h"
 #include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -14,7 +14,7 @@
 #include "Rendering.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
-#include "Translation.h"
+#include "TranslatedMessages.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ void MainDialog::togglePreview() {
         if (inputPath == QLatin1String("/none/"))
             return;
     }
-    OpenedInput input = openInputFile(QFile::encodeName(inputPath).toStdString(), true);
+    OpenedInput input = openInputFile(fileSystemPath(inputPath), true);
     if (!input.file) {
         reportError(this, fileErrorText(input.error));
         return;
