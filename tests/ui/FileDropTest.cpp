@@ -260,14 +260,22 @@ TEST_F(FileDrop, ADropTakenLateNeverLetsModulateWriteOverItsInput) {
     QTRY_COMPARE_WITH_TIMEOUT(dialog.inputPath, QString::fromStdString(dropped), 5000);
 }
 
-// A file to take once the window is shown, when the run ends before the window ever ran (the
-// program asked to end while it was set up): nothing is taken into the window that is gone.
-TEST(FileToTake, IsDroppedWithTheRunThatEndedBeforeItBegan) {
+// A recording named on the command line, to be taken once the window is shown.
+class FileToTake : public testing::Test {
+  protected:
+    void SetUp() override {
+        writeWav(good, std::vector<int16_t>(44100, 3));
+        dialog.takeInputWhenShown(QString::fromStdString(good));
+    }
+
     const BoxAnswers boxes;
     const std::string good = testPath("good.wav");
-    writeWav(good, std::vector<int16_t>(44100, 3));
     MainDialog dialog;
-    dialog.takeInputWhenShown(QString::fromStdString(good));
+};
+
+// The run ends before the window ever ran (the program asked to end while it was set up):
+// nothing is taken into the window that is gone.
+TEST_F(FileToTake, IsDroppedWithTheRunThatEndedBeforeItBegan) {
     dialog.endRun();
     EXPECT_EQ(dialog.runModal(), QDialog::Rejected);
     QTest::qWait(100);
@@ -277,12 +285,7 @@ TEST(FileToTake, IsDroppedWithTheRunThatEndedBeforeItBegan) {
 
 // A file named on the command line while a box is up over the window at the start (the sound
 // output could not be had, say): taken once the box is closed, not under it.
-TEST(FileToTake, WaitsForTheBoxThatIsUpWhenTheWindowIsShown) {
-    const BoxAnswers boxes;
-    const std::string good = testPath("good.wav");
-    writeWav(good, std::vector<int16_t>(44100, 3));
-    MainDialog dialog;
-    dialog.takeInputWhenShown(QString::fromStdString(good));
+TEST_F(FileToTake, WaitsForTheBoxThatIsUpWhenTheWindowIsShown) {
     // The box comes up first thing in the run, and is closed a while later.
     QDialog box;
     box.setWindowModality(Qt::ApplicationModal);
