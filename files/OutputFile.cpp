@@ -170,6 +170,28 @@ std::vector<uint8_t> headerFor(int format, int channels, int sampleRate, uint64_
     return data ? header : std::vector<uint8_t>{};
 }
 
+bool pollWritable(int fd, const std::function<bool()>& stop) {
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, 100);
+    return !(stop && stop());
+}
+
+int stepHere(const std::function<int()>& step) {
+    return step();
+}
+
+WriteWaits& writeWaits() {
+    static WriteWaits waits{pollWritable, stepHere};
+    return waits;
+}
+
+// A sync of `fd` through the slow-step wait; errno tells a failure.
+bool syncData(int fd) {
+    const int error = writeWaits().slowStep([fd] { return ::fdatasync(fd) == 0 ? 0 : errno; });
+    errno = error;
+    return error == 0;
+}
+
 // Writes all of data, waiting for a slow reader as long as nobody asks to stop.
 bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool()>& stop) {
     while (size > 0) {
@@ -187,15 +209,20 @@ bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool
         if (done < 0 && errno != EINTR && errno != EAGAIN) {
             return false;
         }
-        if (done < 0 && errno == EAGAIN) {
-            pollfd ready{fd, POLLOUT, 0};
-            ::poll(&ready, 1, 100);
+        if (done < 0 && errno == EAGAIN && !writeWaits().writable(fd, stop)) {
+            errno = EINTR;
+            return false;
         }
     }
     return true;
 }
 
 } // namespace
+
+void setWriteWaits(WriteWaits waits) {
+    writeWaits().writable = waits.writable ? std::move(waits.writable) : pollWritable;
+    writeWaits().slowStep = waits.slowStep ? std::move(waits.slowStep) : stepHere;
+}
 
 // libsndfile writing straight into a descriptor that cannot seek. The header went out first,
 // whole; libsndfile's own header writes (at the start, and again when it closes) are dropped,
@@ -419,7 +446,7 @@ bool OutputFile::finishTemporary() {
     sound_ = SndfileHandle();
     // On the disk before it gets the target's name, so that a crash cannot leave that name on
     // a file whose data never arrived.
-    return ::fdatasync(fd_) == 0 || failWithErrno();
+    return syncData(fd_) || failWithErrno();
 }
 
 bool OutputFile::nameTemporary() {
@@ -490,7 +517,7 @@ bool OutputFile::copyIntoTarget() {
         }
         at += got;
     }
-    if (::ftruncate(out, status.st_size) != 0 || ::fdatasync(out) != 0) {
+    if (::ftruncate(out, status.st_size) != 0 || !syncData(out)) {
         return failed();
     }
     return ::close(out) == 0 || failWithErrno();

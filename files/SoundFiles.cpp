@@ -94,7 +94,7 @@ InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
 
 InputFile::~InputFile() = default;
 
-void InputFile::read(std::span<int16_t> out) {
+size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
@@ -102,6 +102,16 @@ void InputFile::read(std::span<int16_t> out) {
     }
     // The library leaves what it could not read as it was.
     std::fill(out.begin() + std::max<sf_count_t>(got, 0), out.end(), int16_t{0});
+    return static_cast<size_t>(std::max<sf_count_t>(got, 0));
+}
+
+std::string InputFile::readFailure() const {
+    // A read the system refused is the library's error; one that met the end of the data early
+    // is none: the file is shorter than it was when it was opened.
+    if (handle_->sound.error() != SF_ERR_NO_ERROR) {
+        return handle_->sound.strError();
+    }
+    return "The file has become shorter";
 }
 
 std::string FileError::text() const {

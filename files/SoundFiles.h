@@ -58,8 +58,11 @@ class InputFile {
     const InputInfo& info() const { return info_; }
 
     // The next out.size() / channels whole frames as 16-bit samples; what the file cannot
-    // deliver, and any samples short of a whole frame at the end of out, count as 0.
-    void read(std::span<int16_t> out);
+    // deliver, and any samples short of a whole frame at the end of out, count as 0. Gives the
+    // number of samples the file delivered.
+    size_t read(std::span<int16_t> out);
+    // Why the last read delivered fewer samples than whole frames were asked for.
+    std::string readFailure() const;
 
   private:
     struct Handle;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "JobStop.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -48,8 +49,12 @@ void MainDialog::exportOscillator() {
         modalBoxes().chooseFile(this, {FileRequest::Save, QStringLiteral("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
+    // A job stopped because the program is ending leaves the old file and says nothing.
+    const JobStop stop;
     if (const FileError error =
-            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds))
+            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds,
+                                [&] { return stop.requested(); });
+        error && !stop.ending())
         reportFileError(this, error);
 }
 
@@ -78,15 +83,14 @@ void MainDialog::modulateToFile() {
         return;
     }
     FileError error;
-    bool stopped = false;
+    const JobStop stop;
     {
         ProgressDialog progress(this, input.file->info().frames);
         ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
         error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps(),
-                                   [&] { return progress.stopRequested(); });
-        stopped = progress.stopRequested();
+                                   [&] { return stop.requested(); });
     }
     // A job stopped because the program is ending leaves the old file and says nothing.
-    if (error && !stopped)
+    if (error && !stop.ending())
         reportFileError(this, error);
 }

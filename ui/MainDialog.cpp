@@ -24,6 +24,7 @@
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
+#include "WindowWaits.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
 MainDialog::MainDialog() : QDialog(nullptr) {
     inputPath = QStringLiteral("/none/");
     // Every size a window manager or task bar may ask for.
+    QStringList bigIconFiles;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
-    smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
+        bigIconFiles << QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size);
+    bigIcon = loadIcon(bigIconFiles);
+    smallIcon = loadIcon({QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)}); // and its @2x
     playLampOn_ = iconPixmap(Res::playLampOn);
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
@@ -116,6 +119,7 @@ int MainDialog::controlId(const QWidget* widget) const {
 }
 
 void MainDialog::createWindow() {
+    keepWindowsAnsweringInWrites();
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     createSystemMenu();
     connectCommands();
@@ -129,8 +133,9 @@ void MainDialog::createWindow() {
 void MainDialog::destroyWindow() {
     if (controls_.empty())
         return;
-    closeSoundDevice();
+    // Off the screen first: releasing the sound may have to wait a moment for a sound server.
     hide();
+    closeSoundDevice();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
     systemMenu_ = nullptr; // a child like the controls, deleted with them

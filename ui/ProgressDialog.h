@@ -4,9 +4,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "JobStop.h"
 #include "Progress.h"
-
-#include <csignal>
 
 class QProgressBar;
 
@@ -24,9 +23,9 @@ class ProgressDialog : public QDialog {
     ~ProgressDialog() override;
 
     // Asks every running job to stop at its next block. Safe in a signal handler.
-    static void stopRunningJobs();
+    static void stopRunningJobs() { JobStop::endAll(); }
     // Whether the job should stop now: asked by the job between its blocks.
-    bool stopRequested() const;
+    bool stopRequested() const { return stop_.requested(); }
 
     // The rule by which the job moves the bar.
     ProgressSteps& steps() { return steps_; }
@@ -43,7 +42,5 @@ class ProgressDialog : public QDialog {
     void setPosition(int position);
 
     ProgressSteps steps_;
-    // How many times jobs had been asked to stop when this one began.
-    std::sig_atomic_t stopsBefore_;
-    static volatile std::sig_atomic_t stops_;
+    JobStop stop_;
 };
