@@ -144,6 +144,28 @@ TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
     EXPECT_EQ(boxes.errors.size(), 1);
 }
 
+// Say the sound server comes up only after the program, in a race at log-in: the output is
+// looked for again, and once it is there Play and Preview come on without a word.
+TEST_F(SoundCommands, AnOutputThatComesLaterTurnsPlayAndPreviewOn) {
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    open();
+    ASSERT_FALSE(dialog.soundEnabled);
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_FALSE(dialog.control(playButton)->isEnabled());
+    qputenv("SDL_AUDIODRIVER", "disk");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!dialog.soundEnabled && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(20);
+    ASSERT_TRUE(dialog.soundEnabled);
+    EXPECT_EQ(enabledControls().size(), 15u);
+    EXPECT_EQ(boxes.errors.size(), 1);
+    EXPECT_FALSE(playLampLit());
+    press(playButton);
+    EXPECT_TRUE(dialog.playing);
+    EXPECT_EQ(recordedSound(2 * 44000), repeated(expectedLoop(Sine, 440.0f), 2 * 44000));
+    press(playButton);
+}
+
 TEST_F(SoundCommands, AFailedBufferLeavesEverythingAsItWas) {
     open();
     // The card goes away between start-up and Play: its output cannot be opened.
