@@ -87,6 +87,7 @@ struct InputFile::Handle {
     }
     int fd = -1;
     SndfileHandle sound;
+    int readErrno = 0; // what the system said to the last read that came up short
 };
 
 InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
@@ -98,7 +99,9 @@ size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
+        errno = 0;
         got = handle_->sound.read(out.data(), static_cast<sf_count_t>(whole));
+        handle_->readErrno = got < static_cast<sf_count_t>(whole) ? errno : 0;
     }
     // The library leaves what it could not read as it was.
     std::fill(out.begin() + std::max<sf_count_t>(got, 0), out.end(), int16_t{0});
@@ -109,7 +112,8 @@ std::string InputFile::readFailure() const {
     // A read the system refused is the library's error; one that met the end of the data early
     // is none: the file is shorter than it was when it was opened.
     if (handle_->sound.error() != SF_ERR_NO_ERROR) {
-        return handle_->sound.strError();
+        return handle_->readErrno != 0 ? std::strerror(handle_->readErrno)
+                                       : handle_->sound.strError();
     }
     return "The file has become shorter";
 }

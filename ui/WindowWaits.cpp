@@ -46,8 +46,9 @@ class InputGate : public QObject {
         case QEvent::TouchEnd:
             return true;
         case QEvent::Close:
-            // The close box; the program's own close, at an end signal, goes through.
-            return event->spontaneous();
+            // The close box is input like the others; the program's own close, when it is
+            // asked to end, goes through. (Qt delivers both alike, as from the window system.)
+            return !since_.ending();
         default:
             return false;
         }
@@ -56,6 +57,7 @@ class InputGate : public QObject {
   private:
     QEventLoop& loop_;
     bool escapeGivesUp_;
+    const JobStop since_;
 };
 
 // Until `fd` can take more, Escape gives up, or an end signal comes: its handler asks the job
