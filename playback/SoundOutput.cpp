@@ -40,6 +40,9 @@ constexpr const char* serverLatencyMs = "46";
 // Past this a block's byte count no longer fits a pointer difference.
 constexpr size_t maxSamples = std::numeric_limits<std::ptrdiff_t>::max() / sizeof(int16_t);
 
+// From this size on a buffer is measured against the memory there is.
+constexpr uint64_t measuredFrom = 16 << 20;
+
 // What a loop is filled with before it starts (about 1.5 s of sound, some 50 us of work), and
 // in what blocks the rest follows.
 constexpr size_t firstFill = 65536;
@@ -501,7 +504,10 @@ bool SoundOutput::createBuffer(size_t samples) {
             "A sound buffer of " + std::to_string(samples) + " samples is not possible.";
         return false;
     }
-    if (const std::optional<uint64_t> room = memoryRoom(); room && bytes > *room) {
+    // Reading the figures costs a fifth of a millisecond, which a start of Play (a buffer of
+    // 88 KB) need not spend: a block that small fits what any working system keeps free.
+    if (const std::optional<uint64_t> room = bytes < measuredFrom ? std::nullopt : memoryRoom();
+        room && bytes > *room) {
         failureReason_ = "Not enough memory: the buffer needs " + megabytes(bytes) + ", and " +
                          megabytes(*room) + " are free.";
         return false;
