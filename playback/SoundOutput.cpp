@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -36,6 +37,17 @@ constexpr Uint16 deviceFrames = 1024;
 // and then missed one, a 5 ms hole in the sound. libpulse takes the target length from
 // PULSE_LATENCY_MSEC instead when that is set.
 constexpr const char* serverLatencyMs = "46";
+
+// How a desktop's volume control shows the stream: by the program's name, its role and the
+// icon of its desktop entry. SDL names the stream, and gives its PipeWire backend the role;
+// the role and the icon reach libpulse (whichever server it speaks to) as properties of the
+// client, from the environment, which the server passes on to the client's streams.
+constexpr const char* streamName = "Quavon";
+constexpr const char* streamRole = "music";
+constexpr std::pair<const char*, const char*> clientProperties[] = {
+    {"PULSE_PROP_media.role", streamRole},
+    {"PULSE_PROP_application.icon_name", "org.quavon.Quavon"},
+};
 
 // Past this a block's byte count no longer fits a pointer difference.
 constexpr size_t maxSamples = std::numeric_limits<std::ptrdiff_t>::max() / sizeof(int16_t);
@@ -105,8 +117,11 @@ SoundOutput::Probe probeDevice() {
     // Otherwise SDL turns Ctrl+C and SIGTERM into quit events that nobody here reads, and the
     // program could no longer be interrupted.
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The name a sound server shows for our stream.
-    sdl->SDL_SetHint(SDL_HINT_APP_NAME, "Quavon");
+    // The names a sound server shows for us and our stream, and the stream's role. SDL's
+    // variables of the same names, when the user set them, come first.
+    sdl->SDL_SetHint(SDL_HINT_APP_NAME, streamName);
+    sdl->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, streamName);
+    sdl->SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, streamRole);
     SoundOutput::Probe result;
     for (const std::string& backend : backendsToTry(*sdl)) {
         if (!backend.empty())
@@ -382,7 +397,10 @@ std::string withReason(const std::string& message, const std::string& reason) {
 }
 
 void SoundOutput::prepareProcess() {
-    setenv("PULSE_LATENCY_MSEC", serverLatencyMs, 0); // a latency the user chose stays
+    // A latency, a role or an icon the user chose stays.
+    setenv("PULSE_LATENCY_MSEC", serverLatencyMs, 0);
+    for (const auto& [variable, value] : clientProperties)
+        setenv(variable, value, 0);
 }
 
 SoundOutput::SoundOutput() = default;
@@ -594,8 +612,10 @@ bool SoundOutput::startLoopWhileFilling(Producer produce) {
     return true;
 }
 
-size_t SoundOutput::playPosition() const {
-    return loop_ && loop_->phase == Loop::sounding ? loop_->cursor.load() : 0;
+std::optional<uint64_t> SoundOutput::playPosition() const {
+    if (!loop_ || loop_->phase != Loop::sounding)
+        return std::nullopt;
+    return loop_->cursor.load();
 }
 
 size_t SoundOutput::filled() const {

@@ -10,14 +10,19 @@
 #include <span>
 #include <string>
 
-// The messages of the sound output, exactly as the user reads them. Each is shown with SDL's
-// reason for the failure as its last line (withReason).
+#include "Translatable.h"
+
+// The messages of the sound output, exactly as the user reads them (in English; the window shows
+// them translated, from the context "Message"). Each is shown with SDL's reason for the failure
+// as its last line (withReason).
 namespace SoundMessage {
-inline constexpr const char* outputFailed =
-    "Can't initialize the sound output!\nSound Functions will be disabled.";
-inline constexpr const char* bufferFailed = "Error! Could not create the sound buffer";
+inline constexpr const char* outputFailed = TRANSLATABLE_TEXT(
+    "Message", "Can't initialize the sound output!\nSound Functions will be disabled.");
+inline constexpr const char* bufferFailed =
+    TRANSLATABLE_TEXT("Message", "Error! Could not create the sound buffer");
 // The output went away while it sounded: the server ended or the card was unplugged.
-inline constexpr const char* outputLost = "The sound output was lost!\nThe sound has stopped.";
+inline constexpr const char* outputLost =
+    TRANSLATABLE_TEXT("Message", "The sound output was lost!\nThe sound has stopped.");
 } // namespace SoundMessage
 
 // `message` with `reason` as its last line; just `message` when there is no reason to give.
@@ -49,8 +54,9 @@ class SoundOutput {
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
-    // Sets what the sound server is asked to buffer ahead, for the whole process. It changes the
-    // environment, so it is called before any other thread starts.
+    // Sets what the sound server is asked to buffer ahead, and the icon it shows for the
+    // program's stream, for the whole process. It changes the environment, so it is called
+    // before any other thread starts.
     static void prepareProcess();
 
     // Starts device creation, so that the program can build its window in the meantime; the
@@ -112,16 +118,16 @@ class SoundOutput {
     using Producer = std::function<bool(std::span<int16_t> next, std::string& reason)>;
     bool startLoopWhileFilling(Producer produce);
 
-    // Where the loop is: the sample of the buffer that the stream hands the device next
-    // (what is heard trails it by the device's and the server's buffering); 0 while nothing
-    // sounds.
-    size_t playPosition() const;
     // How many samples of the buffer are filled.
     size_t filled() const;
 
     // Silences at once and releases the buffer and the output stream. Waits for the release at
     // most releaseWait; a sound server that does not answer finishes it later on its own.
     void stop();
+
+    // While the loop sounds, the sample of the buffer that the stream hands the device next: the
+    // loop's position, ahead of what is heard by the device's and the server's buffering.
+    std::optional<uint64_t> playPosition() const;
 
     // Whether the output stream went away after it was opened (the sound server ended, the
     // card was unplugged): nothing is heard any more although the buffer is held.

@@ -3,53 +3,54 @@
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
-#include <cmath>
 
 #include "MainDialog.h"
 #include "ResourceIds.h"
+#include "SliderScales.h"
 
 namespace {
 
-// How one slider is read out: its readout's text, and its field in the readout's unit.
+// How one slider is read out: its readout's text, and its position in the readout's unit.
 struct Reading {
     int readoutId;
     const char* after; // follows the readout's text when it is read out
     double minimum;
     double maximum;
     double step;
-    double (*value)(const MainDialog&);
-    int (*position)(double value); // the slider position that shows this value
+    double (*value)(int position);
+    int (*position)(double value); // the slider position that shows this value, clamped
 };
 
 const Reading frequencyReading{
     Res::frequencyReadout,
     "",
-    1,
-    5000,
-    1,
-    [](const MainDialog& d) { return double(d.frequencyHz); },
-    [](double hz) { return static_cast<int>(std::trunc(hz)) * 100; },
+    FrequencyScale::lowestHertz,
+    FrequencyScale::highestHertz,
+    double(FrequencyScale::positions.arrowStep) / FrequencyScale::perHertz,
+    [](int position) { return double(FrequencyScale::hertzAt(position)); },
+    [](double hz) { return FrequencyScale::positionFor(hz); },
 };
 const Reading gateReading{
     Res::gateReadout,
     "",
-    -80,
-    0,
-    0.1,
-    [](const MainDialog& d) { return double(d.gateDb); },
-    [](double db) { return static_cast<int>(std::lround(-db * 10)); },
+    GateScale::decibelsAt(GateScale::positions.highest),
+    GateScale::decibelsAt(GateScale::positions.lowest),
+    double(GateScale::positions.arrowStep) / GateScale::perDecibel,
+    [](int position) { return double(GateScale::decibelsAt(position)); },
+    &GateScale::nearestPosition,
 };
 const Reading mixReading{
     Res::wetReadout,
-    " wet",
-    0,
-    100,
-    1,
-    [](const MainDialog& d) { return double(d.mixPercent); },
-    [](double wet) { return 100 - static_cast<int>(std::lround(wet)); },
+    QT_TRANSLATE_NOOP("Accessibility", " wet"),
+    double(MixScale::wetAt(MixScale::positions.highest)),
+    double(MixScale::wetAt(MixScale::positions.lowest)),
+    double(MixScale::positions.arrowStep),
+    [](int position) { return double(MixScale::wetAt(position)); },
+    &MixScale::nearestPosition,
 };
 
 const char* const lampNames[2] = {"playLamp", "previewLamp"};
@@ -58,8 +59,9 @@ MainDialog* dialogOf(QWidget* widget) {
     return qobject_cast<MainDialog*>(widget->window());
 }
 
-// A slider of the main window. The dialog's fields are the values, so a screen reader hears
-// 440 (Hz) rather than the position 44000, and -12.5 (dB) rather than the upside-down 125.
+// A slider of the main window. Its values are the settings its positions stand for, so a screen
+// reader hears 440 (Hz) rather than the position 44000, and -12.5 (dB) rather than the
+// upside-down 125.
 class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
     explicit ReadoutSlider(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
@@ -77,7 +79,7 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
     }
 
     QVariant currentValue() const override {
-        return reading() ? reading()->value(*dialogOf(widget())) : QVariant(slider()->value());
+        return reading() ? reading()->value(slider()->value()) : QVariant(slider()->value());
     }
     void setCurrentValue(const QVariant& value) override {
         if (reading())
@@ -113,7 +115,11 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
     QString readingText() const {
         const auto* readout =
             qobject_cast<QLabel*>(dialogOf(widget())->control(reading()->readoutId));
-        return readout ? readout->text() + QLatin1String(reading()->after) : QString();
+        if (!readout)
+            return QString();
+        const char* after = reading()->after;
+        return readout->text() +
+               (*after ? QCoreApplication::translate("Accessibility", after) : QString());
     }
 };
 
@@ -154,6 +160,11 @@ void name(QWidget* control, const QString& name, const QString& description = QS
         control->setAccessibleDescription(description);
 }
 
+// The names, descriptions and states as the screen reader says them, in the user's language.
+struct Spoken {
+    Q_DECLARE_TR_FUNCTIONS(Accessibility)
+};
+
 // The lamps' state as last told, so that the repaints in between stay quiet.
 const char* const toldState = "toldState";
 
@@ -164,26 +175,25 @@ void describeControls(MainDialog& dialog) {
     (void)installed;
 
     // The sliders' descriptions are their readings (ReadoutSlider).
-    name(dialog.control(Res::frequencySlider), QStringLiteral("Frequency"));
-    name(dialog.control(Res::gateSlider), QStringLiteral("Gate"));
-    name(dialog.control(Res::mixSlider), QStringLiteral("Mix"));
-    name(dialog.control(Res::lengthBox), QStringLiteral("Export length in seconds"));
+    name(dialog.control(Res::frequencySlider), Spoken::tr("Frequency"));
+    name(dialog.control(Res::gateSlider), Spoken::tr("Gate"));
+    name(dialog.control(Res::mixSlider), Spoken::tr("Mix"));
+    name(dialog.control(Res::lengthBox), Spoken::tr("Export length in seconds"));
     QWidget* spin = dialog.control(Res::lengthSpin);
-    name(spin, QStringLiteral("Export length"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("up")), QStringLiteral("One second longer"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("down")),
-         QStringLiteral("One second shorter"));
+    name(spin, Spoken::tr("Export length"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("up")), Spoken::tr("One second longer"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("down")), Spoken::tr("One second shorter"));
     // The readouts and the input labels are named by their texts; these say what they show.
-    name(dialog.control(Res::frequencyReadout), QString(), QStringLiteral("Frequency"));
-    name(dialog.control(Res::gateReadout), QString(), QStringLiteral("Gate level"));
-    name(dialog.control(Res::wetReadout), QString(), QStringLiteral("Wet share"));
-    name(dialog.control(Res::dryReadout), QString(), QStringLiteral("Dry share"));
-    name(dialog.control(Res::inputNameLabel), QString(), QStringLiteral("Input file"));
-    name(dialog.control(Res::inputLengthLabel), QString(), QStringLiteral("Input file length"));
+    name(dialog.control(Res::frequencyReadout), QString(), Spoken::tr("Frequency"));
+    name(dialog.control(Res::gateReadout), QString(), Spoken::tr("Gate level"));
+    name(dialog.control(Res::wetReadout), QString(), Spoken::tr("Wet share"));
+    name(dialog.control(Res::dryReadout), QString(), Spoken::tr("Dry share"));
+    name(dialog.control(Res::inputNameLabel), QString(), Spoken::tr("Input file"));
+    name(dialog.control(Res::inputLengthLabel), QString(), Spoken::tr("Input file length"));
 
     // The lamps are painted by the dialog; these empty widgets over them carry their names.
     const QRect places[2] = {MainDialog::playLampRect, MainDialog::previewLampRect};
-    const QString names[2] = {QStringLiteral("Play lamp"), QStringLiteral("Preview lamp")};
+    const QString names[2] = {Spoken::tr("Play lamp"), Spoken::tr("Preview lamp")};
     for (int i = 0; i < 2; ++i) {
         auto* lamp = new QWidget;
         lamp->setObjectName(QLatin1String(lampNames[i])); // before the factory can see it
@@ -216,6 +226,6 @@ void announceLamps(MainDialog& dialog) {
 
 QString lampState(const MainDialog& dialog, bool previewLamp) {
     if (previewLamp)
-        return dialog.previewing ? QStringLiteral("Previewing") : QStringLiteral("Stopped");
-    return dialog.playing ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+        return dialog.previewing ? Spoken::tr("Previewing") : Spoken::tr("Stopped");
+    return dialog.playing ? Spoken::tr("Playing") : Spoken::tr("Stopped");
 }

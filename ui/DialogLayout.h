@@ -17,7 +17,8 @@ class QWidget;
 // and font, and its controls in tab order, all measured in dialog units.
 
 struct ControlSpec {
-    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox, ...
+    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox,
+                  // levelview, ...
     int id = -1;  // -1 for a control that no code addresses
     QString text;
     QRect units; // position and size in dialog units
@@ -35,7 +36,8 @@ struct DialogLayout {
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
 };
 
-// Reads layout `layoutId` from the built-in resources.
+// Reads layout `layoutId` from the built-in resources, its texts in the user's language (the
+// English of the file when no translation is installed).
 DialogLayout loadLayout(int layoutId);
 
 // Dialog units to pixels with fixed base units: 1.5 pixels across and 1.625 down per unit, at
@@ -57,5 +59,6 @@ QPixmap loadPicture(const QString& resource);
 // An icon of the pictures of these files, each with its @2x file as above.
 QIcon loadIcon(const QStringList& resources);
 
-// String resource `id` from the built-in string table; empty when there is none.
+// String resource `id` from the built-in string table, in the user's language; empty when there
+// is none.
 QString loadString(int id);

@@ -22,6 +22,7 @@
 #include "Accessibility.h"
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
+#include "LevelView.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
 #include "WindowWaits.h"
@@ -83,10 +84,17 @@ MainDialog::~MainDialog() {
 
 int MainDialog::runModal() {
     createWindow();
+    if (!inputWhenShown_.isEmpty())
+        QTimer::singleShot(
+            0, this, [this, path = std::exchange(inputWhenShown_, {})] { takeInputFile(path); });
     // A box shown while the window was set up can meet the request to end, before the run.
     const int result = runEnded_ ? int(Rejected) : exec();
     destroyWindow();
     return result;
+}
+
+void MainDialog::takeInputWhenShown(const QString& path) {
+    inputWhenShown_ = path;
 }
 
 void MainDialog::endRun() {
@@ -111,6 +119,10 @@ QWidget* MainDialog::control(int id) const {
     return found == controls_.end() ? nullptr : found->second;
 }
 
+LevelView* MainDialog::levelView() const {
+    return qobject_cast<LevelView*>(control(Res::levelView));
+}
+
 int MainDialog::controlId(const QWidget* widget) const {
     for (const auto& [id, candidate] : controls_)
         if (candidate == widget)
@@ -125,6 +137,7 @@ void MainDialog::createWindow() {
     connectCommands();
     addNoteMenuKeys();
     control(Res::lengthBox)->installEventFilter(this);
+    setAcceptDrops(true);
     winId(); // the native window exists from here, so its exposures can be watched
     windowHandle()->installEventFilter(this);
     initDialog();

@@ -13,6 +13,7 @@
 #include "SoundOutput.h"
 #include "UpDownControl.h"
 
+class LevelView;
 class QAbstractButton;
 class QMenu;
 class QSlider;
@@ -45,6 +46,8 @@ class MainDialog : public QDialog {
     QWidget* control(int id) const;
     // The number of this control, or 0 for anything that is not one of the window's controls.
     int controlId(const QWidget* widget) const;
+    // The strip below the controls that shows where the gate opens in the input.
+    LevelView* levelView() const;
 
     // The one binding table between the controls and the fields. False when the length box holds
     // text that is not a whole number (the toolkit's message has then been shown).
@@ -124,6 +127,12 @@ class MainDialog : public QDialog {
 
     // Sound files.
     void selectInputFile();
+    // Select...'s checks of a chosen file and what follows them: the file becomes the input, or
+    // its message is shown and the input stays as it was. A file dropped on the window or named
+    // on the command line is taken here too.
+    void takeInputFile(const QString& path);
+    // Takes this file as the input once the modal run has shown the window.
+    void takeInputWhenShown(const QString& path);
     void exportOscillator();
     void modulateToFile();
 
@@ -137,6 +146,10 @@ class MainDialog : public QDialog {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A file dragged from the desktop, taken as Select... would take it while Select... is
+    // enabled.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -153,6 +166,7 @@ class MainDialog : public QDialog {
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
     bool soundDeviceTaken_ = false;
+    QString inputWhenShown_;
     bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.

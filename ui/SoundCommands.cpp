@@ -7,6 +7,7 @@
 #include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -14,6 +15,7 @@
 #include "Rendering.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 void MainDialog::openSoundDevice() {
     playing = false;
@@ -35,8 +37,7 @@ void MainDialog::takeSoundDevice(bool opened) {
     if (!opened) {
         // Over the window rather than alone in a corner of the screen before it.
         show();
-        reportError(this, QString::fromStdString(
-                              withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
+        reportError(this, soundErrorText(SoundMessage::outputFailed, soundDevice.failureReason()));
         soundEnabled = false;
         updateControlStates();
         // A sound server that comes up later (say, in a race at log-in) is taken when it does.
@@ -54,8 +55,7 @@ void MainDialog::closeSoundDevice() {
 
 bool MainDialog::createPlaybackBuffer(size_t samples) {
     if (!soundDevice.createBuffer(samples)) {
-        reportError(this, QString::fromStdString(
-                              withReason(SoundMessage::bufferFailed, soundDevice.failureReason())));
+        reportError(this, soundErrorText(SoundMessage::bufferFailed, soundDevice.failureReason()));
         return false;
     }
     return true;
@@ -97,16 +97,13 @@ void MainDialog::checkSoundOutput() {
         return;
     QString message;
     if (soundDevice.refused())
-        message = QString::fromStdString(
-            withReason(SoundMessage::bufferFailed, soundDevice.failureReason()));
+        message = soundErrorText(SoundMessage::bufferFailed, soundDevice.failureReason());
     else if (soundDevice.lost())
-        message = QString::fromStdString(
-            withReason(SoundMessage::outputLost, soundDevice.failureReason()));
+        message = soundErrorText(SoundMessage::outputLost, soundDevice.failureReason());
     else if (soundDevice.fillFailed())
-        message = QString::fromStdString(FileError{FileMessage::openFailed,
-                                                   QFile::encodeName(inputPath).toStdString(),
-                                                   soundDevice.failureReason()}
-                                             .text());
+        message =
+            fileErrorText({FileMessage::openFailed, QFile::encodeName(inputPath).toStdString(),
+                           soundDevice.failureReason()});
     if (message.isEmpty())
         return;
     // Stopped as Stop would stop it, so the lamps go out and the next press starts afresh.
@@ -163,7 +160,7 @@ void MainDialog::togglePreview() {
     const std::string path = QFile::encodeName(inputPath).toStdString();
     OpenedInput input = openInputFile(path, true);
     if (!input.file) {
-        reportError(this, QString::fromStdString(input.error.text()));
+        reportError(this, fileErrorText(input.error));
         return;
     }
     if (!createPlaybackBuffer(input.file->info().frames))
@@ -180,10 +177,8 @@ void MainDialog::togglePreview() {
         });
     fill.reset(); // the input stays open only as long as the fill needs it
     if (!started) {
-        reportError(
-            this,
-            QString::fromStdString(
-                FileError{FileMessage::openFailed, path, soundDevice.failureReason()}.text()));
+        reportError(this,
+                    fileErrorText({FileMessage::openFailed, path, soundDevice.failureReason()}));
         return;
     }
     bufferCreated = true;
@@ -197,10 +192,15 @@ void MainDialog::refreshIndicators() {
     repaint(playLampRect);
     repaint(previewLampRect);
     announceLamps(*this);
+    // While Preview sounds, the level view shows where in the loop it is.
+    if (previewing)
+        levelView()->followPlayback([this] { return soundDevice.playPosition(); });
+    else
+        levelView()->followPlayback({});
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
-        ->setText(QString::asprintf("%.2f secs", double(inputSeconds)));
+        ->setText(tr("%1 secs").arg(QString::asprintf("%.2f", double(inputSeconds))));
     // A long name is shortened in the middle to fit its label; the tooltip has the whole path.
     auto* nameLabel = qobject_cast<QLabel*>(control(Res::inputNameLabel));
     nameLabel->setText(elidedFileName(inputName, nameLabel->fontMetrics(), nameLabel->width()));

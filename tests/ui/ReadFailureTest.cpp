@@ -9,7 +9,7 @@
 
 #include "DialogFixture.h"
 #include "ResourceIds.h"
-#include "SoundCapture.h"
+#include "SoundRecordings.h"
 
 namespace {
 
