@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SdlLibrary.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <dlfcn.h>
@@ -39,13 +40,26 @@ Loaded load() {
 
 } // namespace
 
+namespace {
+
+std::once_flag once;
+Loaded loaded;
+std::atomic<bool> tried = false;
+
+} // namespace
+
 const SdlLibrary* sdlLibrary(std::string& reason) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
+    std::call_once(once, [] {
+        loaded = load();
+        tried = true;
+    });
     if (!loaded.ok) {
         reason = loaded.reason;
         return nullptr;
     }
     return &loaded.functions;
+}
+
+const SdlLibrary* sdlLibraryIfLoaded() {
+    return tried && loaded.ok ? &loaded.functions : nullptr;
 }

@@ -22,7 +22,8 @@
     X(SDL_PauseAudioDevice)                                                                        \
     X(SDL_QuitSubSystem)                                                                           \
     X(SDL_ResetHint)                                                                               \
-    X(SDL_SetHint)
+    X(SDL_SetHint)                                                                                 \
+    X(SDL_TLSCleanup)
 
 struct SdlLibrary {
 #define QUAVON_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -33,3 +34,5 @@ struct SdlLibrary {
 // The library, loaded on the first call; nullptr when it cannot be had, and `reason` then says
 // why in the dynamic loader's words. Loaded once for the whole process and never unloaded.
 const SdlLibrary* sdlLibrary(std::string& reason);
+// The same without loading it: nullptr unless a call above has loaded it.
+const SdlLibrary* sdlLibraryIfLoaded();

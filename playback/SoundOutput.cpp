@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,8 +18,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <pthread.h>
 
 #include <sys/mman.h>
 
@@ -217,19 +214,6 @@ void watchForOutputAgain() {
         }
         tellOwner();
     });
-}
-
-// The rest of a fill runs on a thread of its own, with the end signals blocked like the sound
-// thread's.
-template <typename Body> void startWithoutEndSignals(Body body) {
-    sigset_t ends;
-    sigset_t before;
-    sigemptyset(&ends);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&ends, signal);
-    ::pthread_sigmask(SIG_BLOCK, &ends, &before);
-    std::thread(std::move(body)).detach();
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 } // namespace
@@ -431,6 +415,10 @@ void SoundOutput::onAnswer(std::function<void()> notify) {
 
 bool SoundOutput::finish(std::chrono::milliseconds within) {
     const auto deadline = Clock::now() + within;
+    // SDL frees what it keeps for a thread (its error text) when a thread of its own ends; the
+    // sound thread is not one, so it gives that back itself before it ends.
+    if (sdlLibraryIfLoaded())
+        SoundThread::instance().post([] { sdlLibraryIfLoaded()->SDL_TLSCleanup(); });
     {
         std::unique_lock<std::mutex> hold(shared().fillLock);
         if (!shared().fillEnded.wait_until(hold, deadline, [] { return shared().fills == 0; }))
@@ -586,7 +574,9 @@ bool SoundOutput::startLoopWhileFilling(Producer produce) {
             const std::lock_guard<std::mutex> hold(shared().fillLock);
             ++shared().fills;
         }
-        startWithoutEndSignals([loop = loop_, produce = std::move(produce)]() mutable {
+        // The rest on a thread of its own, which holds the loop and the input as long as it
+        // runs: a stop does not wait for it.
+        threadWithoutEndSignals([loop = loop_, produce = std::move(produce)]() mutable {
             std::string why;
             for (size_t at = loop->filled; at < loop->length && !loop->cancelFill;) {
                 const size_t count = std::min(fillBlock, loop->length - at);
@@ -604,7 +594,7 @@ bool SoundOutput::startLoopWhileFilling(Producer produce) {
             const std::lock_guard<std::mutex> hold(shared().fillLock);
             --shared().fills;
             shared().fillEnded.notify_all();
-        });
+        }).detach();
     }
     loop_->cursor = 0;
     loop_->phase = Loop::sounding;

@@ -5,6 +5,19 @@
 
 #include <pthread.h>
 
+std::thread threadWithoutEndSignals(std::function<void()> body) {
+    sigset_t ends;
+    sigset_t before;
+    sigemptyset(&ends);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&ends, signal);
+    // The new thread takes the mask it is started with; this one gets its own back.
+    ::pthread_sigmask(SIG_BLOCK, &ends, &before);
+    std::thread thread(std::move(body));
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+}
+
 SoundThread& SoundThread::instance() {
     // Never destroyed: at the program's end the thread may still be held up in a job, and a
     // destructor would wait for it.
@@ -19,15 +32,7 @@ uint64_t SoundThread::post(std::function<void()> job) {
             thread_.join(); // one that ended by finish
         ending_ = false;
         running_ = true;
-        // Started with the end signals blocked, so that it and SDL's threads inherit the mask.
-        sigset_t ends;
-        sigset_t before;
-        sigemptyset(&ends);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&ends, signal);
-        ::pthread_sigmask(SIG_BLOCK, &ends, &before);
-        thread_ = std::thread(&SoundThread::run, this);
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        thread_ = threadWithoutEndSignals([this] { run(); });
     }
     jobs_.push_back(std::move(job));
     const uint64_t ticket = ++posted_;
@@ -90,7 +95,9 @@ void SoundThread::run() {
         } else if (ending_) {
             break;
         } else if (!timed_.empty()) {
-            wake_.wait_until(hold, timed_.begin()->first);
+            // A copy: the job may be dropped (finish) while this waits.
+            const Clock::time_point next = timed_.begin()->first;
+            wake_.wait_until(hold, next);
             continue;
         } else {
             wake_.wait(hold);

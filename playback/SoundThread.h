@@ -10,6 +10,10 @@
 #include <mutex>
 #include <thread>
 
+// Starts `body` on a thread of its own with the end signals blocked, as the sound thread and the
+// threads SDL starts have them, so that the signals always reach the program's own thread.
+std::thread threadWithoutEndSignals(std::function<void()> body);
+
 // The one thread that makes the sound output's calls into SDL: jobs run one at a time, in the
 // order they were posted, so SDL is never entered from two threads at once, and a sound server
 // that does not answer holds up this thread alone, never the one that posted. The end signals

@@ -13,8 +13,9 @@ class QProgressBar;
 // rule. It shows itself when made and goes when destroyed. The job runs without returning to the
 // event loop, so the window takes the events it needs to appear and repaint while the bar moves,
 // and it blocks the rest of the program's windows meanwhile: input meant for them is dropped, also
-// what arrives after the bar's last step, while the job completes its file. Nothing the user
-// does cancels the job; only the program's end (stopRunningJobs) asks it to stop.
+// what arrives after the bar's last step, while the job completes its file. The job runs to its
+// end unless the program ends (stopRunningJobs) or, while its write waits for a slow reader, the
+// user presses Escape (WindowWaits.h).
 class ProgressDialog : public QDialog {
     Q_OBJECT
 

@@ -115,24 +115,25 @@ class Answering : public DesktopSession {
 
 // ---- A sound server that takes connections and never answers ----
 
-class E2eHungServer : public Answering {
+// The window with a sound server of the test's own, as its desktop's server.
+template <typename Server> class WithServer : public Answering {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<HungSoundServer>();
+        server = std::make_unique<Server>();
         Answering::SetUp();
     }
     void TearDown() override {
         Answering::TearDown();
-        server_.reset();
+        server.reset();
     }
     void adjustEnvironment(QProcessEnvironment& environment) const override {
-        if (server_)
-            server_->addTo(environment);
+        if (server)
+            server->addTo(environment);
     }
-
-  private:
-    std::unique_ptr<HungSoundServer> server_;
+    std::unique_ptr<Server> server;
 };
+
+using E2eHungServer = WithServer<HungSoundServer>;
 
 TEST_F(E2eHungServer, EscapeTakesTheWindowDownAtOnceAndTheSettingsAreSaved) {
     writeProfile({{"Zeb Info/zebFreq", "1000"}});
@@ -182,22 +183,7 @@ TEST_F(E2eHungServer, PlayAndStopAnswerAndAnEndSignalEndsIt) {
 
 // ---- A sound server held still while Play sounds ----
 
-class E2eServerHeld : public Answering {
-  protected:
-    void SetUp() override {
-        server = std::make_unique<SoundServer>();
-        Answering::SetUp();
-    }
-    void TearDown() override {
-        Answering::TearDown();
-        server.reset();
-    }
-    void adjustEnvironment(QProcessEnvironment& environment) const override {
-        if (server)
-            server->addTo(environment);
-    }
-    std::unique_ptr<SoundServer> server;
-};
+using E2eServerHeld = WithServer<SoundServer>;
 
 TEST_F(E2eServerHeld, StopLeavesTheWindowAnsweringAndSigtermEndsIt) {
     writeProfile({{"Zeb Info/zebModMix", "30"}});

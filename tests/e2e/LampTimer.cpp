@@ -9,15 +9,14 @@
 // does not come within TIMEOUT_MS (default 5000), 2 on a usage or display error.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "FakeKeys.h"
 
 namespace {
 
@@ -26,29 +25,6 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "quavon_lamp_timer: %s\n", what.c_str());
     std::exit(2);
-}
-
-void press(Display* display, const std::string& keys) {
-    std::vector<KeyCode> codes;
-    std::stringstream names(keys);
-    std::string name;
-    while (std::getline(names, name, '+')) {
-        if (name == "alt")
-            name = "Alt_L";
-        else if (name == "ctrl")
-            name = "Control_L";
-        else if (name == "shift")
-            name = "Shift_L";
-        const KeySym sym = XStringToKeysym(name.c_str());
-        if (sym == NoSymbol)
-            fail("no key " + name);
-        codes.push_back(XKeysymToKeycode(display, sym));
-    }
-    for (const KeyCode code : codes)
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(display, *code, False, CurrentTime);
-    XFlush(display);
 }
 
 // The pixel's colour as 0xRRGGBB, or -1 while the window cannot be read.
@@ -80,7 +56,9 @@ int main(int argc, char** argv) {
         fail("no display");
     XSetErrorHandler(ignoreErrors); // a window being redrawn may refuse a read for a moment
     const auto pressed = Clock::now();
-    press(display, argv[2]);
+    std::string unknown;
+    if (!pressKeys(display, argv[2], unknown))
+        fail("no key " + unknown);
     while (Clock::now() - pressed < timeout) {
         if (pixelAt(display, window, x, y) == wanted) {
             std::printf("%.1f\n",

@@ -40,23 +40,39 @@ const char* script = "load-module module-null-sink sink_name=quavon_test rate=44
 // A client that cannot reach the server must fail, not start a server of the user's.
 const char* clientConfig = "autospawn = no\n";
 
-} // namespace
-
-SoundServer::SoundServer() {
-    if (!folder_.isValid())
+// A server's folder: its runtime folder (the socket's), a home and the clients' configuration.
+void prepareServerFolder(const QTemporaryDir& temporary) {
+    if (!temporary.isValid())
         fail(QStringLiteral("no folder for the sound server"));
-    QDir folder(folder_.path());
-    for (const char* name : {"runtime", "home"})
+    QDir folder(temporary.path());
+    for (const char* name : {"runtime/pulse", "home"})
         folder.mkpath(QString::fromLatin1(name));
     QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile scriptFile(folder.filePath(QStringLiteral("server.pa")));
     QFile configFile(folder.filePath(QStringLiteral("client.conf")));
-    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(script) < 0 ||
-        !configFile.open(QIODevice::WriteOnly) || configFile.write(clientConfig) < 0)
+    if (!configFile.open(QIODevice::WriteOnly) || configFile.write(clientConfig) < 0)
+        fail(QStringLiteral("cannot write the sound clients' configuration"));
+}
+
+// What a program needs to find the server of `folder` as its desktop's server.
+void addServerFolder(QProcessEnvironment& environment, const QDir& folder) {
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
+                             "PULSE_SERVER", "PULSE_SINK", "PULSE_PROP", "AUDIODEV"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder.filePath("runtime/pulse"));
+    environment.insert(QStringLiteral("HOME"), folder.filePath("home"));
+    environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), folder.filePath("client.conf"));
+}
+
+} // namespace
+
+SoundServer::SoundServer() {
+    prepareServerFolder(folder_);
+    QFile scriptFile(QDir(folder_.path()).filePath(QStringLiteral("server.pa")));
+    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(script) < 0)
         fail(QStringLiteral("cannot write the sound server's configuration"));
     scriptFile.close();
-    configFile.close();
     start();
 }
 
@@ -81,14 +97,7 @@ QProcessEnvironment SoundServer::environment() const {
 }
 
 void SoundServer::addTo(QProcessEnvironment& environment) const {
-    const QDir folder(folder_.path());
-    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
-                             "PULSE_SERVER", "PULSE_SINK", "PULSE_PROP", "AUDIODEV"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder.filePath("runtime/pulse"));
-    environment.insert(QStringLiteral("HOME"), folder.filePath("home"));
-    environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), folder.filePath("client.conf"));
+    addServerFolder(environment, QDir(folder_.path()));
 }
 
 QString SoundServer::address() const {
@@ -142,19 +151,9 @@ void SoundServer::resume() {
 }
 
 HungSoundServer::HungSoundServer() {
-    if (!folder_.isValid())
-        fail(QStringLiteral("no folder for the hung sound server"));
-    QDir folder(folder_.path());
-    folder.mkpath(QStringLiteral("runtime/pulse"));
-    folder.mkpath(QStringLiteral("home"));
-    QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile configFile(folder.filePath(QStringLiteral("client.conf")));
-    if (!configFile.open(QIODevice::WriteOnly) || configFile.write(clientConfig) < 0)
-        fail(QStringLiteral("cannot write the client configuration"));
-    configFile.close();
+    prepareServerFolder(folder_);
     const QByteArray socketPath =
-        folder.filePath(QStringLiteral("runtime/pulse/native")).toLocal8Bit();
+        QDir(folder_.path()).filePath(QStringLiteral("runtime/pulse/native")).toLocal8Bit();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (static_cast<size_t>(socketPath.size()) >= sizeof address.sun_path)
@@ -189,14 +188,7 @@ void HungSoundServer::accept() {
 }
 
 void HungSoundServer::addTo(QProcessEnvironment& environment) const {
-    const QDir folder(folder_.path());
-    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
-                             "PULSE_SERVER", "PULSE_SINK", "PULSE_PROP", "AUDIODEV"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder.filePath("runtime/pulse"));
-    environment.insert(QStringLiteral("HOME"), folder.filePath("home"));
-    environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), folder.filePath("client.conf"));
+    addServerFolder(environment, QDir(folder_.path()));
 }
 
 QString SoundServer::pactl(const QStringList& arguments) const {
