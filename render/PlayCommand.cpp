@@ -14,6 +14,7 @@
 
 #include "Modulation.h"
 #include "ModulationFill.h"
+#include "RenderFiles.h"
 #include "RenderMessages.h"
 #include "Rendering.h"
 #include "SoundFiles.h"
@@ -81,28 +82,23 @@ bool fillWithTone(SoundOutput& sound, const Settings& settings) {
 }
 
 // Preview's loop: the whole input through the gate and the mix, the samples Modulate... writes,
-// sounding as soon as its first blocks are in. The input must have the shape of the sound
-// output, as Preview demands.
-bool fillWithModulation(SoundOutput& sound, const RenderRequest& request) {
-    OpenedInput input = openInputFile(request.inputPath, true);
-    if (!input.file) {
-        reportFailure(input.error);
-        return false;
-    }
-    if (!sound.createBuffer(input.file->info().frames)) {
+// sounding as soon as its first blocks are in; the fill holds the input until it is through.
+bool fillWithModulation(SoundOutput& sound, std::unique_ptr<InputFile> input,
+                        const Settings& settings) {
+    if (!sound.createBuffer(input->info().frames)) {
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    const Settings& settings = request.settings;
+    const std::string path = input->path();
     auto fill = std::make_shared<ModulationFill>(
-        std::move(input.file), ModulationRun(settings.waveType, settings.frequencyHz,
-                                             settings.gateDb, settings.mixPercent));
+        std::move(input), ModulationRun(settings.waveType, settings.frequencyHz, settings.gateDb,
+                                        settings.mixPercent));
     if (!sound.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
             const bool ok = fill->next(next);
             reason = fill->failure();
             return ok;
         })) {
-        reportFailure({FileMessage::openFailed, request.inputPath, sound.failureReason()});
+        reportFailure({FileMessage::openFailed, path, sound.failureReason()});
         return false;
     }
     return true;
@@ -122,12 +118,25 @@ int ended(SoundOutput& sound, int status) {
 } // namespace
 
 int playLoop(const RenderRequest& request) {
-    // Ctrl+C and SIGTERM end the sound. They are blocked before SDL starts a thread, so that its
-    // threads inherit the mask and both signals wait here.
+    // The input must have the shape of the sound output, as Preview demands. It is read first,
+    // while a signal still ends the program at once, since standard input may keep it waiting.
+    OpenedInput input;
+    if (!request.inputPath.empty()) {
+        input = openRenderInput(request.inputPath);
+        if (!input.file) {
+            reportFailure(input.error);
+            return 1;
+        }
+    }
+    // The server buffers the stream as it buffers the window's.
+    SoundOutput::prepareProcess();
+    // Ctrl+C, SIGTERM and a closed terminal end the sound. They are blocked before SDL starts a
+    // thread, so that its threads inherit the mask and the signals wait here for awaitEnding.
     sigset_t endings;
     sigemptyset(&endings);
     sigaddset(&endings, SIGINT);
     sigaddset(&endings, SIGTERM);
+    sigaddset(&endings, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
     SoundOutput sound;
@@ -142,8 +151,10 @@ int playLoop(const RenderRequest& request) {
         reportFailure(SoundMessage::outputFailed, {}, sound.failureReason());
         return ended(sound, 1);
     }
-    const bool filled = request.inputPath.empty() ? fillWithTone(sound, request.settings)
-                                                  : fillWithModulation(sound, request);
+    const std::string inputName = input.file ? input.file->path() : std::string();
+    const bool filled = input.file
+                            ? fillWithModulation(sound, std::move(input.file), request.settings)
+                            : fillWithTone(sound, request.settings);
     if (!filled) {
         return ended(sound, 1);
     }
@@ -157,7 +168,7 @@ int playLoop(const RenderRequest& request) {
         return ended(sound, 1);
     }
     if (ending == fillFailed) {
-        reportFailure({FileMessage::openFailed, request.inputPath, sound.failureReason()});
+        reportFailure({FileMessage::openFailed, inputName, sound.failureReason()});
         return ended(sound, 1);
     }
     return ended(sound, ending == 0 ? 0 : 128 + ending);

@@ -15,6 +15,7 @@
 
 class LevelView;
 class QAbstractButton;
+class QLabel;
 class QMenu;
 class QSlider;
 
@@ -88,7 +89,6 @@ class MainDialog : public QDialog {
     // Set-up and window services.
     void initDialog();
     void onPaint();
-    QIcon onQueryDragIcon() const { return smallIcon; }
     void onQuit();
 
     // Parameter controls and readouts.
@@ -136,7 +136,7 @@ class MainDialog : public QDialog {
     void exportOscillator();
     void modulateToFile();
 
-    // Where the lamps are drawn.
+    // Where the lamps are shown.
     static constexpr QRect playLampRect{212, 64, 16, 16};
     static constexpr QRect previewLampRect{212, 227, 16, 16};
 
@@ -171,7 +171,9 @@ class MainDialog : public QDialog {
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.
     bool dropPress_ = false;
-    // The lamps' pictures, loaded once.
+    // The lamps while the window exists, and their pictures, loaded once.
+    QLabel* playLamp_ = nullptr;
+    QLabel* previewLamp_ = nullptr;
     QPixmap playLampOn_;
     QPixmap playLampOff_;
     QPixmap previewLampOn_;

@@ -189,9 +189,13 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(playLampRect);
-    repaint(previewLampRect);
-    announceLamps(*this);
+    for (auto [lamp, picture] : {std::pair{playLamp_, playing ? &playLampOn_ : &playLampOff_},
+                                 {previewLamp_, previewing ? &previewLampOn_ : &previewLampOff_}}) {
+        if (lamp->pixmap().cacheKey() != picture->cacheKey())
+            lamp->setPixmap(*picture);
+        lamp->repaint();
+    }
+    tellLampStates(playLamp_, playing, previewLamp_, previewing);
     // While Preview sounds, the level view shows where in the loop it is.
     if (previewing)
         levelView()->followPlayback([this] { return soundDevice.playPosition(); });

@@ -38,6 +38,36 @@ void sound(const std::string& path, int format, int rate, int channels, size_t f
     writeSoundFile(path, ramp(frames * static_cast<size_t>(channels)), format, rate, channels);
 }
 
+// A canonical 44-byte WAV header and 200 16-bit samples, with whatever the header's format block
+// says, as no library would write it.
+void handMadeWav(const std::string& path, uint16_t formatTag, uint16_t channels, uint32_t rate) {
+    const uint32_t dataBytes = 400;
+    std::vector<uint8_t> bytes;
+    const auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(four[i]));
+    };
+    const auto number = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    text("RIFF");
+    number(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(formatTag, 2);
+    number(channels, 2);
+    number(rate, 4);
+    number(rate * channels * 2, 4);
+    number(channels * 2, 2);
+    number(16, 2);
+    text("data");
+    number(dataBytes, 4);
+    bytes.resize(bytes.size() + dataBytes, 0x11);
+    writeBytes(path, bytes);
+}
+
 } // namespace
 
 TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
@@ -76,6 +106,14 @@ TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
         // Having no frames is refused before the encoding is looked at.
         {"A-law without frames", [](auto& p) { sound(p, wav | SF_FORMAT_ALAW, 22050, 2, 0); },
          openFailed, openFailed},
+        // libsndfile refuses these before the program's own checks can look at them.
+        {"rate 0 in the header", [](auto& p) { handMadeWav(p, 1, 1, 0); }, openFailed, openFailed},
+        {"no channels in the header", [](auto& p) { handMadeWav(p, 1, 0, 44100); }, openFailed,
+         openFailed},
+        {"format 0 in the header", [](auto& p) { handMadeWav(p, 0, 1, 44100); }, openFailed,
+         openFailed},
+        {"the hand-made header itself", [](auto& p) { handMadeWav(p, 1, 1, 44100); }, nullptr,
+         nullptr},
         {"text",
          [](auto& p) {
              writeBytes(p, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '\n'});
@@ -107,6 +145,68 @@ TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
             }
             EXPECT_EQ(openDescriptors(), descriptors);
         }
+    }
+}
+
+// quavon-render also reads FLAC and AIFF; the window keeps to WAV. The checks run as before.
+TEST(OpenInputFile, TheCommandLineAlsoTakesFlacAndAiff) {
+    using namespace FileMessage;
+    const struct {
+        const char* name;
+        int format;
+        int channels;
+        const char* windows;     // the message with the window's WAV only, or nullptr
+        const char* commandLine; // the same with WAV, FLAC and AIFF
+    } cases[] = {
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, nullptr, nullptr},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, notWav, nullptr},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, notWav, nullptr},
+        {"stereo FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, notWav, wrongShape},
+        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, notWav, wrongShape},
+        {"float AIFF", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 1, notWav, notSoundFile},
+        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, notWav, notWav},
+        {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, notWav, notSoundFile},
+        {"CAF", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1, notWav, notSoundFile},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".sound");
+        sound(path, c.format, 44100, c.channels);
+        for (const InputContainers accepted :
+             {InputContainers::wav, InputContainers::wavFlacAiff}) {
+            const OpenedInput opened = openInputFile(path, true, accepted);
+            const char* expected = accepted == InputContainers::wav ? c.windows : c.commandLine;
+            if (expected == nullptr) {
+                EXPECT_NE(opened.file, nullptr) << opened.error.text();
+            } else {
+                EXPECT_STREQ(opened.error.message, expected);
+            }
+        }
+    }
+}
+
+// The shape message names the file and what it is on a second line, as the file errors do.
+TEST(OpenInputFile, AWrongShapeSaysWhatTheFileIs) {
+    const struct {
+        int format;
+        int rate;
+        int channels;
+        const char* what;
+    } cases[] = {
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, "48000 Hz, 16-bit, 2 channels"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, "22050 Hz, 16-bit, 1 channel"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 44100, 1, "44100 Hz, 8-bit, 1 channel"},
+        {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 96000, 6, "96000 Hz, 24-bit, 6 channels"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 44100, 1, "44100 Hz, 32-bit, 1 channel"},
+    };
+    TempFolder folder;
+    const std::string path = folder.file("take1.wav");
+    for (const auto& c : cases) {
+        sound(path, c.format, c.rate, c.channels);
+        const OpenedInput opened = openInputFile(path, true);
+        EXPECT_EQ(opened.error.text(),
+                  std::string(FileMessage::wrongShape) + "\ntake1.wav: " + c.what);
     }
 }
 

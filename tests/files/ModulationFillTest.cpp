@@ -83,7 +83,7 @@ TEST(ModulationFill, AnInputThatBecameShorterIsTold) {
     // Cut short by another program while it is read: 44 header bytes and 8000 samples stay.
     std::filesystem::resize_file(in, 44 + 2 * 8000);
     EXPECT_FALSE(fill.next(std::span<int16_t>(buffer).subspan(5000)));
-    EXPECT_EQ(fill.failure(), "The file has become shorter");
+    EXPECT_EQ(fill.failure(), "the file became shorter while it was read");
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 8000, expected.begin()))
         << "what was there is filled in as ever";
     EXPECT_TRUE(std::all_of(buffer.begin() + 8000, buffer.end(), [](int16_t s) { return s == 0; }));

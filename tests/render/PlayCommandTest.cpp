@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "Modulation.h"
+#include "Oscillator.h"
 #include "Progress.h"
 #include "RenderProcess.h"
 #include "Rendering.h"
@@ -171,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"Square5000HzUntilSigterm", 2, "5000", false, SIGTERM, 143},
                     PlayCase{"PreviewForASecond", 0, "440", true, 0, 0},
                     PlayCase{"PreviewUntilCtrlC", 2, "97", true, SIGINT, 130},
+                    PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129},
                     // Longer than what is modulated before it starts: the rest is filled while
                     // it sounds.
                     PlayCase{"LongPreviewUntilSigterm", 1, "440", true, SIGTERM, 143,
@@ -232,9 +235,10 @@ class HungServer {
     std::thread thread_;
 };
 
-// A server that does not answer keeps neither Ctrl+C nor SIGTERM from ending the program.
+// A server that does not answer keeps no end signal from ending the program.
 TEST(PlayCommand, EndsAtOnceOnASignalWhileTheSoundServerDoesNotAnswer) {
-    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    for (const auto& [signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signal);
         TempFolder folder;
         const HungServer server(folder.file("native"));
@@ -251,6 +255,23 @@ TEST(PlayCommand, EndsAtOnceOnASignalWhileTheSoundServerDoesNotAnswer) {
     }
 }
 
+// "-" takes the recording from standard input: the loop of the same file.
+TEST(PlayCommand, DashPlaysTheRecordingFromStandardInput) {
+    TempFolder folder;
+    // In FLAC, which can only come through a pipe read whole; the loop is that of the WAV file.
+    const std::string input = folder.file("take.flac");
+    writeSoundFile(input, varietyOfSamples(20000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    writeWav(folder.file("take.wav"), varietyOfSamples(20000));
+    const std::string capture = folder.file("card.raw");
+    const std::string line = "cat '" + input + "' | SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                             capture + "' SDL_DISKAUDIODELAY=1 '" + QUAVON_RENDER_PROGRAM +
+                             "' play --wave square --freq 97 --gate -20 --mix 70 - --seconds 1" +
+                             " 2>/dev/null";
+    EXPECT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(isTheLoop(readDiskCapture(capture),
+                          previewLoop(folder.file("take.wav"), Square, 97.0f, -20.0f, 70)));
+}
+
 // Preview takes only the shape of the sound output; so does play with an input.
 TEST(PlayCommand, AnInputOfAnotherShapeIsRefusedAsPreviewRefusesIt) {
     TempFolder folder;
@@ -263,7 +284,8 @@ TEST(PlayCommand, AnInputOfAnotherShapeIsRefusedAsPreviewRefusesIt) {
     std::string message = FileMessage::wrongShape;
     std::replace(message.begin(), message.end(), '\n', ' '); // one line on a terminal
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(withoutDiskNotices(run.err), "quavon-render: " + input + ": " + message + "\n");
+    EXPECT_EQ(withoutDiskNotices(run.err),
+              "quavon-render: " + input + ": " + message + " (44100 Hz, 16-bit, 2 channels)\n");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A file that cannot be read past a point, as on a disk going bad or a stick pulled out: reads
 // of the file that QUAVON_TEST_FAILING_READ names fail with EIO once they reach the byte offset
-// QUAVON_TEST_FAILING_READ_FROM. Preloaded (LD_PRELOAD) into the program.
+// QUAVON_TEST_FAILING_READ_FROM; with QUAVON_TEST_FAILING_READ_AS=end they find the file's end
+// there instead, as when another program has cut it. Preloaded (LD_PRELOAD) into the program,
+// or linked into a test program.
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,6 +37,9 @@ bool failsHere(int fd, size_t count) {
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     static const auto next = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
     if (failsHere(fd, count)) {
+        const char* as = std::getenv("QUAVON_TEST_FAILING_READ_AS");
+        if (as && std::strcmp(as, "end") == 0)
+            return 0;
         errno = EIO;
         return -1;
     }
