@@ -124,6 +124,10 @@ bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool
             size -= static_cast<size_t>(done);
             continue;
         }
+        if (done == 0) {
+            errno = ENOSPC; // nothing taken, and nothing says it ever will be
+            return false;
+        }
         if (done < 0 && errno != EINTR && errno != EAGAIN) {
             return false;
         }

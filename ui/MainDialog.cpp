@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -73,6 +74,7 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
     previewLampOff_ = iconPixmap(Res::previewLampOff);
+    connect(&soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
 }
 
 MainDialog::~MainDialog() {
@@ -129,6 +131,13 @@ int MainDialog::controlId(const QWidget* widget) const {
 
 void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
+    // The lamps beside Play and Preview: pictures that clicks pass through.
+    for (auto [lamp, place] :
+         {std::pair{&playLamp_, playLampRect}, {&previewLamp_, previewLampRect}}) {
+        *lamp = new QLabel(this);
+        (*lamp)->setGeometry(place);
+        (*lamp)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     createSystemMenu();
     connectCommands();
     addNoteMenuKeys();
@@ -146,7 +155,8 @@ void MainDialog::destroyWindow() {
     hide();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
-    systemMenu_ = nullptr; // a child like the controls, deleted with them
+    systemMenu_ = nullptr; // children like the controls, deleted with them
+    playLamp_ = previewLamp_ = nullptr;
     controls_.clear();
     qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
     destroy();
@@ -190,7 +200,7 @@ bool MainDialog::exchangeData(Direction direction) {
 }
 
 void MainDialog::initDialog() {
-    describeControls(*this);
+    describeControls(controls_, playLamp_, previewLamp_);
     exchangeData(toControls);
     addAboutItem();
 
@@ -226,8 +236,6 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    painter.drawPixmap(playLampRect, playing ? playLampOn_ : playLampOff_);
-    painter.drawPixmap(previewLampRect, previewing ? previewLampOn_ : previewLampOff_);
     QDialog::paintEvent(event);
 }
 

@@ -15,8 +15,11 @@
 
 namespace {
 
-void setReadout(MainDialog& dialog, int id, const QString& text) {
+// Rewrites a slider's readout, and tells screen readers what it shows now.
+void setReadout(MainDialog& dialog, int id, QSlider* slider, const QString& text) {
     qobject_cast<QLabel*>(dialog.control(id))->setText(text);
+    if (slider)
+        tellReading(slider, text);
 }
 
 void configure(QSlider* slider, const SliderPositions& positions, int position) {
@@ -48,18 +51,16 @@ void MainDialog::configureParameterControls() {
 
 void MainDialog::readFrequencySlider() {
     frequencyHz = FrequencyScale::hertzAt(frequencySlider->value());
-    setReadout(*this, Res::frequencyReadout, QString::asprintf("%.2f Hz", double(frequencyHz)));
-    announceReading(frequencySlider);
+    setReadout(*this, Res::frequencyReadout, frequencySlider,
+               QString::asprintf("%.2f Hz", double(frequencyHz)));
 }
 
 void MainDialog::readLevelSliders() {
     gateDb = GateScale::decibelsAt(gateSlider->value());
-    setReadout(*this, Res::gateReadout, QString::asprintf("%.1f dB", double(gateDb)));
+    setReadout(*this, Res::gateReadout, gateSlider, QString::asprintf("%.1f dB", double(gateDb)));
     mixPercent = MixScale::wetAt(mixSlider->value());
-    setReadout(*this, Res::wetReadout, QString::asprintf("%d %%", int(mixPercent)));
-    setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
-    announceReading(gateSlider);
-    announceReading(mixSlider);
+    setReadout(*this, Res::wetReadout, mixSlider, QString::asprintf("%d %%", int(mixPercent)));
+    setReadout(*this, Res::dryReadout, nullptr, QString::asprintf("%d %%", 100 - int(mixPercent)));
     levelView()->setGatePosition(gateSlider->value());
 }
 

@@ -100,10 +100,18 @@ class TranslatedWindows : public DialogTest, public testing::WithParamInterface<
         QCoreApplication::removeTranslator(&translator);
     }
 
+    // A slider's reading: its readout's text, then a text looked up ("50 % wet").
+    bool isReadingWithLookedUpWords(const QString& text) const {
+        static const QRegularExpression reading(QStringLiteral("^-?\\d+(\\.\\d+)? (Hz|dB|%)"));
+        const QRegularExpressionMatch found = reading.match(text);
+        return found.hasMatch() && translator.looked(text.mid(found.capturedLength()));
+    }
+
     void expectAllLookedUp(QWidget* window) {
         for (const QString& text : textsOf(window)) {
             const QString shown = text.section(u'\t', 0, 0);
-            EXPECT_TRUE(translator.looked(shown) || isReading(shown))
+            EXPECT_TRUE(translator.looked(shown) || isReading(shown) ||
+                        isReadingWithLookedUpWords(shown))
                 << "not translated: " << text.toStdString();
         }
     }
