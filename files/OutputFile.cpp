@@ -228,6 +228,11 @@ bool OutputFile::openDirect(int fd, bool owned, int format, int channels, int sa
                             uint64_t frames, std::function<bool()> stopRequested) {
     fd_ = fd;
     ownsFd_ = owned;
+    // Only a WAV header can be worked out before the first byte; FLAC and AIFF go back to it.
+    const int container = format & SF_FORMAT_TYPEMASK;
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) {
+        return fail("Only WAV can be written into a pipe or a device");
+    }
     const std::vector<uint8_t> header = headerFor(format, channels, sampleRate, frames);
     if (header.empty()) {
         return failWithErrno(EFBIG);

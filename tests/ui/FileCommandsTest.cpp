@@ -83,7 +83,8 @@ TEST_F(FileCommands, RefusalsAndCancelLeaveThePreviousInput) {
         std::string path;
         const char* message;
     } refusals[] = {
-        {stereo, "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
+        {stereo, "Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+                 "stereo.wav: 44100 Hz, 16-bit, 2 channels"},
         {alaw, "Error : Input file is not a valid WAV file.\n"},
         {testPath("missing.wav"), "Error in opening file.\nmissing.wav: No such file or directory"},
         {"", nullptr}, // cancelled: no message
@@ -227,7 +228,9 @@ TEST_F(FileCommands, ModulateEndsQuietlyWhenThatFirstDialogIsCancelledOrRefused)
         QStringList errors;
     } cases[] = {
         {"", {}},
-        {stereo, {"Error : Input file must be a\n44100 Hz, 16-bit, mono file."}},
+        {stereo,
+         {"Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+          "stereo.wav: 44100 Hz, 16-bit, 2 channels"}},
         {testPath("missing.wav"),
          {"Error in opening file.\nmissing.wav: No such file or directory"}},
     };
