@@ -72,7 +72,7 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
 
     QString text(QAccessible::Text t) const override {
         if ((t == QAccessible::Value || t == QAccessible::Description) && reading())
-            return readingText();
+            return readingText(t == QAccessible::Description);
         return QAccessibleWidget::text(t);
     }
 
@@ -110,10 +110,15 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
         return nullptr;
     }
 
-    QString readingText() const {
+    // A readout's tooltip, where it has one, says more than its text: the frequency that really
+    // sounds. The description tells it.
+    QString readingText(bool described) const {
         const auto* readout =
             qobject_cast<QLabel*>(dialogOf(widget())->control(reading()->readoutId));
-        return readout ? readout->text() + QLatin1String(reading()->after) : QString();
+        if (!readout)
+            return QString();
+        const bool more = described && !readout->toolTip().isEmpty();
+        return (more ? readout->toolTip() : readout->text()) + QLatin1String(reading()->after);
     }
 };
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -6,6 +7,7 @@
 #include <cmath>
 
 #include "Accessibility.h"
+#include "FrequencyText.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -56,7 +58,11 @@ void MainDialog::configureParameterControls() {
 
 void MainDialog::readFrequencySlider() {
     frequencyHz = static_cast<float>(std::trunc(frequencySlider->value() / 100.0));
-    setReadout(*this, Res::frequencyReadout, QString::asprintf("%.2f Hz", double(frequencyHz)));
+    const QString shown = frequencyReadoutText(frequencyHz);
+    setReadout(*this, Res::frequencyReadout, shown);
+    // The tooltip (and the slider's description) tells the frequency that really sounds.
+    const QString reading = frequencyReading(frequencyHz, exactPitch);
+    control(Res::frequencyReadout)->setToolTip(reading == shown ? QString() : reading);
     announceReading(frequencySlider);
 }
 
@@ -73,6 +79,11 @@ void MainDialog::readLevelSliders() {
 void MainDialog::onWaveRadio() {
     exchangeData(fromControls);
     exchangeData(toControls);
+}
+
+void MainDialog::onExactPitch() {
+    exactPitch = qobject_cast<QAbstractButton*>(control(Res::exactPitchBox))->isChecked();
+    readFrequencySlider(); // the readout's tooltip follows the choice
 }
 
 bool MainDialog::checkLength() {

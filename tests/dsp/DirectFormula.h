@@ -23,6 +23,18 @@ std::vector<int16_t> renderDirect(int32_t waveType, float frequencyHz, size_t co
 std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float gateDb,
                                     uint32_t mixPercent, std::span<const int16_t> input);
 
+// The exact oscillator written out from its definition, sample by sample from the output's own
+// count k, with none of the engine's periods, indices or tables: phase p = ((k + 1) x f) mod
+// 44100 for whole hertz f, the wave's formula, and trunc(value x 16384.0).
+std::vector<int16_t> renderExactDirect(int32_t waveType, int32_t frequencyHz, size_t count);
+
+// The exact oscillator's value for output sample k, as renderExactDirect works it out.
+double exactValueDirect(int32_t waveType, int32_t frequencyHz, uint64_t k);
+
+// The gate-and-mix rule over the exact oscillator, from the same definition.
+std::vector<int16_t> modulateExactDirect(int32_t waveType, int32_t frequencyHz, float gateDb,
+                                         uint32_t mixPercent, std::span<const int16_t> input);
+
 // Input that exercises the gate: stretches of loud samples over the whole 16-bit range, quiet
 // ones below the threshold, zeros, and values right at the threshold and the range ends.
 std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t seed);

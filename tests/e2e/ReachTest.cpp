@@ -65,7 +65,7 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     QStringList controls{
         "Sine",      "Sawtooth",    "Square",  "Frequency", "Gate",
         "Mix",       "Quit",        "About",   "Play",      "Export length in seconds",
-        "Export...", "Modulate...", "Preview", "Select..."};
+        "Export...", "Modulate...", "Preview", "Select...", "Exact pitch"};
     controls.sort();
     EXPECT_EQ(focusable, controls);
     const struct {
@@ -74,9 +74,13 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
         const char* description;
         const char* value;
     } expected[] = {
-        {"slider", "Frequency", "440.00 Hz", "440"}, {"slider", "Gate", "-80.0 dB", "-80"},
-        {"slider", "Mix", "50 % wet", "50"},         {"text", "Export length in seconds", "", "-"},
-        {"image", "Play lamp", "Stopped", "-"},      {"image", "Preview lamp", "Stopped", "-"},
+        // The whole-sample period of 440 Hz is 100 samples long: the tone sounds at 441 Hz.
+        {"slider", "Frequency", "440.00 Hz, sounds at 441.00 Hz", "440"},
+        {"slider", "Gate", "-80.0 dB", "-80"},
+        {"slider", "Mix", "50 % wet", "50"},
+        {"text", "Export length in seconds", "", "-"},
+        {"image", "Play lamp", "Stopped", "-"},
+        {"image", "Preview lamp", "Stopped", "-"},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);
@@ -102,7 +106,7 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
         });
     const AccessibleNode* frequency =
         find(after, QStringLiteral("slider"), QStringLiteral("Frequency"));
-    EXPECT_EQ(frequency->description, "442.00 Hz");
+    EXPECT_EQ(frequency->description, "442.00 Hz, sounds at 445.45 Hz"); // 99 samples
     EXPECT_EQ(frequency->value, "442");
     const AccessibleNode* readout =
         find(after, QStringLiteral("label"), QStringLiteral("442.00 Hz"));

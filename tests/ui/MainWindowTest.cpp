@@ -92,7 +92,8 @@ TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
     const int order[] = {Res::frequencySlider, Res::gateSlider,   Res::mixSlider,
                          Res::quitButton,      Res::aboutButton,  Res::playButton,
                          Res::lengthBox,       Res::exportButton, Res::modulateButton,
-                         Res::previewButton,   Res::selectButton, Res::sineRadio};
+                         Res::previewButton,   Res::selectButton, Res::exactPitchBox,
+                         Res::sineRadio};
     for (int id : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog.control(id)) << "expected control " << id;

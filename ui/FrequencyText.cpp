@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#include "FrequencyText.h"
+
+#include <QCoreApplication>
+
+#include "DecimalDigits.h"
+#include "ExactPitch.h"
+
+QString frequencyReadoutText(float frequencyHz) {
+    return QString::asprintf("%.2f Hz", double(frequencyHz));
+}
+
+QString frequencyReading(float frequencyHz, bool exactPitch) {
+    const QString shown = frequencyReadoutText(frequencyHz);
+    const double sounding = soundingFrequency(pitchFor(exactPitch), frequencyHz);
+    const double set = frequencyHz;
+    if (sounding == set || sounding == 0.0)
+        return shown;
+    // With whole hertz the two differ by at least 1 / 44100 Hz, which five decimals show.
+    int decimals = 2;
+    while (decimals < 5 && QString::asprintf("%.*f", decimals, sounding) ==
+                               QString::asprintf("%.*f", decimals, set))
+        ++decimals;
+    return QCoreApplication::translate("FrequencyText", "%1, sounds at %2 Hz")
+        .arg(shown, QString::asprintf("%.*f", decimals, sounding));
+}
+
+std::optional<int> typedFrequency(const QString& text) {
+    const std::optional<uint64_t> hertz = parseDecimalDigits(text.trimmed().toStdString());
+    if (!hertz || *hertz < 1 || *hertz > 5000)
+        return std::nullopt;
+    return static_cast<int>(*hertz);
+}
+
+QString frequencyRefusedText() {
+    return QCoreApplication::translate("FrequencyText",
+                                       "Sorry frequency must be between 1 and 5000 Hz.");
+}
