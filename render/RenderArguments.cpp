@@ -179,6 +179,7 @@ struct CommandLine {
     std::array<CLI::App*, commandNames.size()> commands{};
     std::array<std::array<CLI::Option*, optionCount>, commandNames.size()> options{};
     std::array<std::vector<std::string>, commandNames.size()> inputs;
+    std::array<CLI::Option*, commandNames.size()> exact{}; // a flag: it takes no value
 
     CommandLine() {
         app.set_help_flag(); // help is looked for before parsing, where it wins over any mistake
@@ -192,6 +193,7 @@ struct CommandLine {
                                     ->add_option(spellings[o].names)
                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
             }
+            exact[c] = commands[c]->add_flag("--exact")->disable_flag_override();
             commands[c]->add_option("inputs", inputs[c]);
         }
     }
@@ -296,6 +298,15 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
     const size_t c = static_cast<size_t>(named - commandNames.begin());
     const std::string name = named->name;
 
+    // A flag alone: "--exact=..." would otherwise read as a value CLI11 does not expect.
+    for (const std::string& argument : arguments) {
+        if (argument == "--") {
+            break;
+        }
+        if (argument.starts_with("--exact=")) {
+            return misused("--exact takes no value.");
+        }
+    }
     CommandLine line;
     std::vector<std::string> reversed = withEmptyValuesSplit(arguments);
     std::reverse(reversed.begin(), reversed.end());
@@ -317,6 +328,10 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
     }
     RenderRequest request;
     request.command = named->command;
+    if (line.exact[c]->count() > 1) {
+        return misused("--exact is given twice.");
+    }
+    request.settings.exactPitch = line.exact[c]->count() == 1;
     Values values;
     for (size_t o = 0; o < optionCount; ++o) {
         const CLI::Option& option = *line.options[c][o];
@@ -349,10 +364,12 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
 }
 
 const char* renderUsage() {
-    return R"(Usage: quavon-render tone --wave WAVE --freq HZ --seconds S -o OUT.wav
-  or:  quavon-render modulate --wave WAVE --freq HZ --gate DB --mix PCT IN.wav -o OUT.wav
-  or:  quavon-render play --wave WAVE --freq HZ [--seconds S]
-  or:  quavon-render play --wave WAVE --freq HZ --gate DB --mix PCT IN.wav [--seconds S]
+    return R"(Usage: quavon-render tone --wave WAVE --freq HZ [--exact] --seconds S -o OUT.wav
+  or:  quavon-render modulate --wave WAVE --freq HZ [--exact] --gate DB --mix PCT IN.wav
+                              -o OUT.wav
+  or:  quavon-render play --wave WAVE --freq HZ [--exact] [--seconds S]
+  or:  quavon-render play --wave WAVE --freq HZ [--exact] --gate DB --mix PCT IN.wav
+                          [--seconds S]
   or:  quavon-render --help | --version
 
 Writes the same WAV files as Quavon's Export... (tone) and Modulate... (modulate)
@@ -370,6 +387,9 @@ Commands:
 Options:
   --wave WAVE        sine, sawtooth or square
   --freq HZ          whole hertz, 1 to 5000
+  --exact            the tone at exactly HZ, as with the window's "Exact pitch";
+                     without it the tone repeats every trunc(44100 / HZ) samples
+                     and so sounds at 44100 / trunc(44100 / HZ) Hz
   --seconds S        tone: the length in whole seconds, 1 to 60;
                      play: how long it sounds, in whole seconds from 1
   --gate DB          gate level from 0 down to -80 dB in steps of 0.1, e.g. -12.5

@@ -92,7 +92,8 @@ class ProgressLine {
 FileError writeTone(const RenderRequest& request) {
     const Settings& settings = request.settings;
     return writeOscillatorFile(outputTarget(request.outputPath), settings.waveType,
-                               settings.frequencyHz, settings.saveLengthSeconds, stopRequested);
+                               settings.frequencyHz, pitchFor(settings.exactPitch),
+                               settings.saveLengthSeconds, stopRequested);
 }
 
 // The steps of the window's Modulate... after its dialogs: the input with the format check only,
@@ -108,8 +109,8 @@ FileError writeModulation(const RenderRequest& request) {
     ProgressLine line(::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     const Settings& settings = request.settings;
-    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
-                      settings.mixPercent);
+    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb, settings.mixPercent,
+                      pitchFor(settings.exactPitch));
     FileError error = writeModulatedFile(*input.file, outputTarget(request.outputPath), run,
                                          progress, stopRequested);
     line.finish();
