@@ -115,6 +115,35 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     quit();
 }
 
+// At 5000 Hz the whole-sample period is 8 samples: the tone sounds at 5512.5 Hz, and a screen
+// reader hears so; with the exact-pitch box ticked (Alt+X) the two agree.
+TEST_F(E2eScreenReader, TheFrequencysDescriptionNamesTheFrequencyThatSounds) {
+    writeProfile({{"Zeb Info/zebFreq", "5000"}});
+    start();
+    const auto describedAs = [](const QString& description) {
+        return [description](const AccessibleTree& t) {
+            const AccessibleNode* slider =
+                findNode(t, QStringLiteral("slider"), QStringLiteral("Frequency"));
+            return slider && slider->description == description;
+        };
+    };
+    const AccessibleTree before = readTreeUntil(
+        QStringLiteral("atspi-tree-5000hz.txt"), describedAs("5000.00 Hz, sounds at 5512.50 Hz"));
+    EXPECT_EQ(find(before, QStringLiteral("slider"), QStringLiteral("Frequency"))->value, "5000");
+    const AccessibleNode* box =
+        find(before, QStringLiteral("check box"), QStringLiteral("Exact pitch"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->states.contains(QStringLiteral("checked")));
+
+    waitForFocus(mainWindow);
+    keys({"alt+x"});
+    const AccessibleTree after =
+        readTreeUntil(QStringLiteral("atspi-tree-5000hz-exact.txt"), describedAs("5000.00 Hz"));
+    EXPECT_TRUE(find(after, QStringLiteral("check box"), QStringLiteral("Exact pitch"))
+                    ->states.contains(QStringLiteral("checked")));
+    quit();
+}
+
 struct MenuRequest {
     const char* name;
     const char* key;
