@@ -69,6 +69,10 @@ uint32_t readProfileInt(const QString& section, const QString& key, uint32_t def
     return parseProfileInt(stored.toString()).value_or(defaultValue);
 }
 
+bool profileHasKey(const QString& section, const QString& key) {
+    return withProfile([&](QSettings& profile) { return profile.contains(section + u'/' + key); });
+}
+
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
     withProfile([&](QSettings& profile) {
         profile.setValue(section + u'/' + key, value);

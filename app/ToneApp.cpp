@@ -60,7 +60,9 @@ void writeSettings(const Settings& settings) {
     writeProfileInt(section, "zebSaveLength", static_cast<int32_t>(settings.saveLengthSeconds));
     writeProfileInt(section, "zebModGate", truncated(-settings.gateDb));
     writeProfileInt(section, "zebModMix", static_cast<int32_t>(settings.mixPercent));
-    writeProfileInt(section, "zebExactPitch", settings.exactPitch ? 1 : 0);
+    // Only once the box has been ticked: a profile that never knew it keeps the five keys alone.
+    if (settings.exactPitch || profileHasKey(section, "zebExactPitch"))
+        writeProfileInt(section, "zebExactPitch", settings.exactPitch ? 1 : 0);
 }
 
 void loadSettings(MainDialog& dialog) {

@@ -11,6 +11,7 @@
 #include "DecimalDigits.h"
 #include "Oscillator.h"
 #include "RenderMessages.h"
+#include "SliderScales.h"
 #include "SoundFiles.h"
 
 namespace {
@@ -94,8 +95,8 @@ std::optional<int> gatePosition(std::string_view text) {
     if (!decibels || !tenths) {
         return std::nullopt;
     }
-    const uint64_t position = *decibels * 10 + *tenths;
-    if (position > 800 || (!negative && position != 0)) {
+    const uint64_t position = *decibels * GateScale::perDecibel + *tenths;
+    if (position > uint64_t{GateScale::positions.highest} || (!negative && position != 0)) {
         return std::nullopt;
     }
     return static_cast<int>(position);
@@ -126,7 +127,7 @@ ParsedArguments checkedValues(RenderRequest request, const Values& values) {
     settings.waveType = *waveType;
 
     const std::optional<uint64_t> hertz = parseDecimalDigits(*values[freq]);
-    if (!hertz || *hertz < 1 || *hertz > 5000) {
+    if (!hertz || *hertz < FrequencyScale::lowestHertz || *hertz > FrequencyScale::highestHertz) {
         return wrongValue(freq, "a whole number of hertz from 1 to 5000", *values[freq]);
     }
     settings.frequencyHz = static_cast<float>(*hertz);
@@ -156,11 +157,11 @@ ParsedArguments checkedValues(RenderRequest request, const Values& values) {
                               *values[gate]);
         }
         // The very float the gate slider gives at this position.
-        settings.gateDb = static_cast<float>(-*position / 10.0);
+        settings.gateDb = GateScale::decibelsAt(*position);
     }
     if (values[mix]) {
         const std::optional<uint64_t> wet = parseDecimalDigits(*values[mix]);
-        if (!wet || *wet > 100) {
+        if (!wet || *wet > MixScale::allWet) {
             return wrongValue(mix, "a whole number of percent from 0 to 100", *values[mix]);
         }
         settings.mixPercent = static_cast<uint32_t>(*wet);

@@ -6,50 +6,50 @@
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
-#include <cmath>
 
 #include "MainDialog.h"
 #include "ResourceIds.h"
+#include "SliderScales.h"
 
 namespace {
 
-// How one slider is read out: its readout's text, and its field in the readout's unit.
+// How one slider is read out: its readout's text, and its position in the readout's unit.
 struct Reading {
     int readoutId;
     const char* after; // follows the readout's text when it is read out
     double minimum;
     double maximum;
     double step;
-    double (*value)(const MainDialog&);
-    int (*position)(double value); // the slider position that shows this value
+    double (*value)(int position);
+    int (*position)(double value); // the slider position that shows this value, clamped
 };
 
 const Reading frequencyReading{
     Res::frequencyReadout,
     "",
-    1,
-    5000,
-    1,
-    [](const MainDialog& d) { return double(d.frequencyHz); },
-    [](double hz) { return static_cast<int>(std::trunc(hz)) * 100; },
+    FrequencyScale::lowestHertz,
+    FrequencyScale::highestHertz,
+    double(FrequencyScale::positions.arrowStep) / FrequencyScale::perHertz,
+    [](int position) { return double(FrequencyScale::hertzAt(position)); },
+    [](double hz) { return FrequencyScale::positionFor(hz); },
 };
 const Reading gateReading{
     Res::gateReadout,
     "",
-    -80,
-    0,
-    0.1,
-    [](const MainDialog& d) { return double(d.gateDb); },
-    [](double db) { return static_cast<int>(std::lround(-db * 10)); },
+    GateScale::decibelsAt(GateScale::positions.highest),
+    GateScale::decibelsAt(GateScale::positions.lowest),
+    double(GateScale::positions.arrowStep) / GateScale::perDecibel,
+    [](int position) { return double(GateScale::decibelsAt(position)); },
+    &GateScale::nearestPosition,
 };
 const Reading mixReading{
     Res::wetReadout,
     " wet",
-    0,
-    100,
-    1,
-    [](const MainDialog& d) { return double(d.mixPercent); },
-    [](double wet) { return 100 - static_cast<int>(std::lround(wet)); },
+    double(MixScale::wetAt(MixScale::positions.highest)),
+    double(MixScale::wetAt(MixScale::positions.lowest)),
+    double(MixScale::positions.arrowStep),
+    [](int position) { return double(MixScale::wetAt(position)); },
+    &MixScale::nearestPosition,
 };
 
 const char* const lampNames[2] = {"playLamp", "previewLamp"};
@@ -58,8 +58,9 @@ MainDialog* dialogOf(QWidget* widget) {
     return qobject_cast<MainDialog*>(widget->window());
 }
 
-// A slider of the main window. The dialog's fields are the values, so a screen reader hears
-// 440 (Hz) rather than the position 44000, and -12.5 (dB) rather than the upside-down 125.
+// A slider of the main window. Its values are the settings its positions stand for, so a screen
+// reader hears 440 (Hz) rather than the position 44000, and -12.5 (dB) rather than the
+// upside-down 125.
 class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
     explicit ReadoutSlider(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
@@ -77,7 +78,7 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
     }
 
     QVariant currentValue() const override {
-        return reading() ? reading()->value(*dialogOf(widget())) : QVariant(slider()->value());
+        return reading() ? reading()->value(slider()->value()) : QVariant(slider()->value());
     }
     void setCurrentValue(const QVariant& value) override {
         if (reading())

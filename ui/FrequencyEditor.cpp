@@ -13,6 +13,7 @@
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
+#include "SliderScales.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void MainDialog::takeTypedFrequency() {
         return;
     }
     // As a picked note does: the slider moves, and the frequency is read from it.
-    frequencySlider->setValue(*hertz * 100);
+    frequencySlider->setValue(FrequencyScale::positionFor(*hertz));
     readFrequencySlider();
 }
 

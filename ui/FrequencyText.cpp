@@ -5,6 +5,7 @@
 
 #include "DecimalDigits.h"
 #include "ExactPitch.h"
+#include "SliderScales.h"
 
 QString frequencyReadoutText(float frequencyHz) {
     return QString::asprintf("%.2f Hz", double(frequencyHz));
@@ -27,7 +28,8 @@ QString frequencyReading(float frequencyHz, bool exactPitch) {
 
 std::optional<int> typedFrequency(const QString& text) {
     const std::optional<uint64_t> hertz = parseDecimalDigits(text.trimmed().toStdString());
-    if (!hertz || *hertz < 1 || *hertz > 5000)
+    if (!hertz || *hertz < uint64_t{FrequencyScale::lowestHertz} ||
+        *hertz > uint64_t{FrequencyScale::highestHertz})
         return std::nullopt;
     return static_cast<int>(*hertz);
 }

@@ -4,13 +4,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
-#include <cmath>
 
 #include "Accessibility.h"
 #include "FrequencyText.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
+#include "SliderScales.h"
 #include "SoundFiles.h"
 
 namespace {
@@ -19,45 +19,35 @@ void setReadout(MainDialog& dialog, int id, const QString& text) {
     qobject_cast<QLabel*>(dialog.control(id))->setText(text);
 }
 
-// A slider clamps a position outside its range to the nearer end. Fields from a hand-edited
-// profile can be far outside, so the clamping happens before the conversion to int.
-void setClampedPosition(QSlider* slider, double position) {
-    slider->setValue(
-        static_cast<int>(std::clamp<double>(position, slider->minimum(), slider->maximum())));
+void configure(QSlider* slider, const SliderPositions& positions, int position) {
+    slider->setRange(positions.lowest, positions.highest);
+    slider->setValue(position);
+    slider->setTickInterval(positions.tickEvery);
+    slider->setSingleStep(positions.arrowStep);
+    slider->setPageStep(positions.pageStep);
 }
 
 } // namespace
 
 // The sliders report only what the user does; positions set here stay silent, as every field is
-// read back afterwards in one go.
+// read back afterwards in one go. Fields from a hand-edited profile can lie far outside a
+// slider's range: the scales clamp them before they become positions.
 void MainDialog::configureParameterControls() {
     const QSignalBlocker frequencyQuiet(frequencySlider);
-    frequencySlider->setRange(100, 500000);
-    setClampedPosition(frequencySlider, std::trunc(double(frequencyHz)) * 100);
-    frequencySlider->setTickInterval(50000);
-    frequencySlider->setSingleStep(100);
-    frequencySlider->setPageStep(1000);
+    configure(frequencySlider, FrequencyScale::positions, FrequencyScale::positionFor(frequencyHz));
 
     lengthSpin.setRange(1, 60);
     lengthSpin.setPosition(static_cast<int>(std::min<uint32_t>(saveLengthSeconds, INT32_MAX)));
 
     const QSignalBlocker gateQuiet(gateSlider);
-    gateSlider->setRange(0, 800);
-    setClampedPosition(gateSlider, std::trunc(gateDb * -10.0f));
-    gateSlider->setTickInterval(100);
-    gateSlider->setSingleStep(1);
-    gateSlider->setPageStep(10);
+    configure(gateSlider, GateScale::positions, GateScale::positionFor(gateDb));
 
     const QSignalBlocker mixQuiet(mixSlider);
-    mixSlider->setRange(0, 100);
-    setClampedPosition(mixSlider, 100.0 - double(mixPercent));
-    mixSlider->setTickInterval(10);
-    mixSlider->setSingleStep(1);
-    mixSlider->setPageStep(10);
+    configure(mixSlider, MixScale::positions, MixScale::positionFor(mixPercent));
 }
 
 void MainDialog::readFrequencySlider() {
-    frequencyHz = static_cast<float>(std::trunc(frequencySlider->value() / 100.0));
+    frequencyHz = FrequencyScale::hertzAt(frequencySlider->value());
     const QString shown = frequencyReadoutText(frequencyHz);
     setReadout(*this, Res::frequencyReadout, shown);
     // The tooltip (and the slider's description) tells the frequency that really sounds.
@@ -67,9 +57,9 @@ void MainDialog::readFrequencySlider() {
 }
 
 void MainDialog::readLevelSliders() {
-    gateDb = static_cast<float>(-gateSlider->value() / 10.0);
+    gateDb = GateScale::decibelsAt(gateSlider->value());
     setReadout(*this, Res::gateReadout, QString::asprintf("%.1f dB", double(gateDb)));
-    mixPercent = static_cast<uint32_t>(100 - mixSlider->value());
+    mixPercent = MixScale::wetAt(mixSlider->value());
     setReadout(*this, Res::wetReadout, QString::asprintf("%d %%", int(mixPercent)));
     setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
     announceReading(gateSlider);

@@ -6,7 +6,7 @@
 
 #include <QProcess>
 #include <chrono>
-#include <thread>
+#include <optional>
 
 #include "DesktopSession.h"
 #include "DirectFormula.h"
@@ -14,6 +14,7 @@
 #include "Oscillator.h"
 #include "Rendering.h"
 #include "SoundFixtures.h"
+#include "SoundRecordings.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ using namespace std::chrono_literals;
 const QPoint playLamp(212, 64);
 const QString playLampOn = QStringLiteral(QUAVON_ICON_DIR "/131.png");
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
-
-// A recording less the silence the device plays while it waits to start and while it stops.
-std::vector<int16_t> withoutSilenceAround(std::vector<int16_t> samples) {
-    while (!samples.empty() && samples.back() == 0)
-        samples.pop_back();
-    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s; });
-    samples.erase(samples.begin(), first);
-    return samples;
-}
 
 // quavon-render run to its end; fails the test when it does not succeed.
 void render(const QStringList& arguments) {
@@ -69,12 +61,10 @@ TEST_P(E2eExactPitch, PlayExportAndModulateAreTheToneTheBoxChooses) {
     waitForFocus(mainWindow);
     keys({"alt+p"});
     waitForLamp(playLampOn);
-    const std::string recording = path("sound.raw");
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (withoutSilenceAround(recordedSound(recording)).size() < 3 * loop.size()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loop is not being played";
-        std::this_thread::sleep_for(5ms);
-    }
+    // Three times round from its first sound, after the silence the device plays at the start.
+    const std::optional<std::vector<int16_t>> played =
+        waitForSound([&] { return readDiskCapture(path("sound.raw")); }, 3 * loop.size(), 15s);
+    ASSERT_TRUE(played) << "the loop is not being played";
     keys({"Return"}); // Play has the focus after its mnemonic
     waitForLamp(playLampOff);
     keys({"alt+s"});
@@ -90,12 +80,7 @@ TEST_P(E2eExactPitch, PlayExportAndModulateAreTheToneTheBoxChooses) {
     quit();
     EXPECT_EQ(readProfile().at("Zeb Info/zebExactPitch"), exact ? "1" : "0");
 
-    const std::vector<int16_t> played = withoutSilenceAround(recordedSound(recording));
-    ASSERT_GE(played.size(), 3 * loop.size());
-    std::vector<int16_t> expected(played.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        expected[i] = loop[i % loop.size()];
-    EXPECT_TRUE(sameSamples(played, expected));
+    EXPECT_TRUE(sameSamples(*played, repeated(loop, played->size())));
 
     // The files are the definition's, and quavon-render's to the byte.
     const std::vector<int16_t> tone =

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "MonitorRecorder.h"
 
 // A PulseAudio server of one test's own, as a desktop runs it: one null sink at 44100 Hz,
 // 16-bit, one channel, whose monitor gives back every sample played into it. Its socket, its
@@ -50,9 +50,6 @@ class SoundServer {
 class MonitorRecording {
   public:
     explicit MonitorRecording(const SoundServer& server);
-    ~MonitorRecording();
-    MonitorRecording(const MonitorRecording&) = delete;
-    MonitorRecording& operator=(const MonitorRecording&) = delete;
 
     // Everything recorded so far.
     std::vector<int16_t> samples() const;
@@ -63,10 +60,10 @@ class MonitorRecording {
     std::vector<int16_t> waitForSound(size_t count) const;
 
   private:
-    void record(void* stream);
+    void add();
 
     mutable std::mutex lock_;
     std::vector<int16_t> samples_;
-    std::atomic<bool> stopping_ = false;
-    std::thread thread_;
+    int16_t block_[441];
+    MonitorRecorder recorder_; // last: it reads into the members above
 };

@@ -55,19 +55,24 @@ void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
-std::vector<int16_t> readSamples(const std::string& path) {
+SoundFile readSoundFile(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
         return {};
     }
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    SoundFile sound{info.format, info.samplerate, info.channels, {}};
+    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
     const sf_count_t got =
-        sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
+        sf_read_short(file, sound.samples.data(), static_cast<sf_count_t>(sound.samples.size()));
+    sound.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
     sf_close(file);
-    return samples;
+    return sound;
+}
+
+std::vector<int16_t> readSamples(const std::string& path) {
+    return readSoundFile(path).samples;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path) {

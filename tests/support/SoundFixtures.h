@@ -32,6 +32,17 @@ void writeSoundFile(const std::string& path, const std::vector<int16_t>& samples
 // A 44100 Hz 16-bit mono WAV file of these samples.
 void writeWav(const std::string& path, const std::vector<int16_t>& samples);
 
+// A sound file as libsndfile reads it: its format and every sample as a 16-bit value
+// (interleaved when it has more than one channel). One that cannot be read fails the test and
+// reads as empty.
+struct SoundFile {
+    int format = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+SoundFile readSoundFile(const std::string& path);
+
 // Every sample of a sound file, as 16-bit values.
 std::vector<int16_t> readSamples(const std::string& path);
 

@@ -196,16 +196,25 @@ TEST_P(AccessibleSlider, GivesItsValueInTheReadoutsUnitAndTakesOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     , AccessibleSlider,
-    testing::Values(SliderCase{"FrequencyInWholeHertz", frequencySlider, 1, 5000, 1, 261.6, 26100,
-                               261, "261.00 Hz"},
-                    SliderCase{"FrequencyTopEnd", frequencySlider, 1, 5000, 1, 5000, 500000, 5000,
-                               "5000.00 Hz"},
-                    SliderCase{"GateUpsideDownInDecibels", gateSlider, -80, 0, 0.1, -12.5, 125,
-                               -12.5, "-12.5 dB"},
-                    SliderCase{"GateOneStepBelowTheTop", gateSlider, -80, 0, 0.1, -0.1, 1, -0.1f,
-                               "-0.1 dB"},
-                    SliderCase{"MixAsTheWetShare", mixSlider, 0, 100, 1, 70, 30, 70, "70 % wet"},
-                    SliderCase{"MixAllDry", mixSlider, 0, 100, 1, 0, 100, 0, "0 % wet"}),
+    testing::Values(
+        SliderCase{"FrequencyInWholeHertz", frequencySlider, 1, 5000, 1, 261.6, 26100, 261,
+                   "261.00 Hz"},
+        SliderCase{"FrequencyTopEnd", frequencySlider, 1, 5000, 1, 5000, 500000, 5000,
+                   "5000.00 Hz"},
+        SliderCase{"GateUpsideDownInDecibels", gateSlider, -80, 0, 0.1, -12.5, 125, -12.5,
+                   "-12.5 dB"},
+        SliderCase{"GateOneStepBelowTheTop", gateSlider, -80, 0, 0.1, -0.1, 1, -0.1f, "-0.1 dB"},
+        SliderCase{"MixAsTheWetShare", mixSlider, 0, 100, 1, 70, 30, 70, "70 % wet"},
+        SliderCase{"MixAllDry", mixSlider, 0, 100, 1, 0, 100, 0, "0 % wet"},
+        // A reader's value far outside is clamped to the nearer end, as the keys
+        // would stop there.
+        SliderCase{"FrequencyFarAboveTheTop", frequencySlider, 1, 5000, 1, 1e8, 500000, 5000,
+                   "5000.00 Hz"},
+        SliderCase{"FrequencyBelowTheBottom", frequencySlider, 1, 5000, 1, -1, 100, 1, "1.00 Hz"},
+        SliderCase{"GateFarBelowTheBottom", gateSlider, -80, 0, 0.1, -1e300, 800, -80, "-80.0 dB"},
+        SliderCase{"GateAboveZero", gateSlider, -80, 0, 0.1, 1e12, 0, 0, "0.0 dB"},
+        SliderCase{"MixFarAboveAllWet", mixSlider, 0, 100, 1, 1e19, 0, 100, "100 % wet"},
+        SliderCase{"MixBelowAllDry", mixSlider, 0, 100, 1, -1e19, 100, 0, "0 % wet"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Accessibility, AMovedSliderIsAnnouncedWithTheReadoutItNowShows) {

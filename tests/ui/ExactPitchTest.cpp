@@ -18,7 +18,7 @@
 #include "FrequencyText.h"
 #include "Oscillator.h"
 #include "ResourceIds.h"
-#include "SoundCapture.h"
+#include "SoundRecordings.h"
 
 namespace {
 
