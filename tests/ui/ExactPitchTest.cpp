@@ -295,6 +295,21 @@ TEST_F(ExactPitch, EscapeOrTheFocusLeavingPutsTheReadoutBackAndTheWindowStays) {
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
+// A mnemonic clicks its button without moving the focus; Play then disables the editor, which
+// closes with what was typed left untaken, and the loop is the frequency shown before.
+TEST_F(ExactPitch, PlayStartedFromTheEditorClosesItUntaken) {
+    openActive();
+    openEditor();
+    QTest::keyClicks(editor(), "1000");
+    QTest::keyClick(editor(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(dialog.playing);
+    EXPECT_FALSE(editor()->isVisible());
+    EXPECT_TRUE(readout()->isVisible());
+    EXPECT_EQ(dialog.frequencyHz, 440.0f);
+    EXPECT_EQ(dialog.controlId(dialog.focusWidget()), playButton);
+    press(playButton);
+}
+
 TEST_F(ExactPitch, AnyOtherTextKeepsTheFrequencyAndSaysWhy) {
     openActive();
     frequency()->setValue(44050);
