@@ -49,7 +49,7 @@ Settings readSettings() {
     settings.saveLengthSeconds = readProfileInt(section, "zebSaveLength", 3);
     settings.gateDb = -static_cast<float>(readProfileInt(section, "zebModGate", 80));
     settings.mixPercent = readProfileInt(section, "zebModMix", 50);
-    // A flag: any value other than 1 leaves the design's oscillator in place.
+    // A flag: any value other than 1 leaves the whole-sample period in place.
     settings.exactPitch = readProfileInt(section, "zebExactPitch", 0) == 1;
     return settings;
 }

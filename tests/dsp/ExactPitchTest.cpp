@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     rowName);
 
 TEST(DspExactPitch, TheChoiceLeavesTheDefaultOscillatorAsItIs) {
-    // The same calls as the design's own functions, for every index of a period and its wrap.
+    // The samples of the whole-sample period's own functions, over every index and the wrap.
     for (const float f : spreadOfFrequencies) {
         SCOPED_TRACE(testing::Message() << f << " Hz");
         EXPECT_EQ(periodSamples(Pitch::WholeSamplePeriod, f), periodSamples(f));
