@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "DesktopSession.h"
 #include "DirectFormula.h"
@@ -128,6 +129,24 @@ TEST_F(E2eExactPitchKeys, AltXIsStored) {
     keys({"alt+x"});
     quit();
     EXPECT_EQ(readProfile().at("Zeb Info/zebExactPitch"), "0");
+}
+
+// The readout keeps its text; resting the pointer on it shows what sounds, in a tooltip.
+TEST_F(E2eExactPitchKeys, TheReadoutsTooltipShowsTheSoundingFrequency) {
+    writeProfile({{"Zeb Info/zebFreq", "5000"}});
+    start();
+    waitForFocus(mainWindow);
+    movePointer(mainWindow, middleOf(92, 47, 38, 8));
+    waitForWindowCount(2); // the tooltip, a window of its own
+    screenshot(QStringLiteral("readout-tooltip"));
+    movePointer(mainWindow, middleOf(140, 7, 50, 14)); // away, onto Quit
+    waitForWindowCount(1);
+    // With exact pitch there is nothing to add, and no tooltip.
+    keys({"alt+x"});
+    movePointer(mainWindow, middleOf(92, 47, 38, 8));
+    std::this_thread::sleep_for(1500ms); // a tooltip shows after some 700 ms
+    waitForWindowCount(1);
+    quit();
 }
 
 TEST_F(E2eExactPitchKeys, F2DigitsAndReturnSetTheFrequencyAndEscapeLeavesTheProgramRunning) {
