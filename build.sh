@@ -11,6 +11,7 @@ cd "$(dirname "$0")"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2

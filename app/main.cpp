@@ -8,6 +8,7 @@
 
 #include "SoundOutput.h"
 #include "ToneApp.h"
+#include "Translations.h"
 
 namespace {
 
@@ -15,11 +16,14 @@ namespace {
 // one clear line replaces them; otherwise they are passed on.
 bool starting = true;
 QStringList heldBack;
+const Translations* language = nullptr; // for the one line, which comes before the application
 
 void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg && starting) {
-        std::fputs("quavon: no display could be reached, so Quavon cannot open its window.\n",
-                   stderr);
+        const QString line = language->program(
+            "StartUp", QT_TRANSLATE_NOOP("StartUp", "no display could be reached, so Quavon "
+                                                    "cannot open its window."));
+        std::fprintf(stderr, "quavon: %s\n", line.toLocal8Bit().constData());
         std::_Exit(1);
     }
     if (starting) {
@@ -39,8 +43,11 @@ int main(int argc, char** argv) {
     // window can be laid out; it runs while Qt connects to the display. Qt's own call then finds
     // it done, or does it itself if it comes first.
     std::thread(FcInit).detach();
+    Translations translations(Translations::userLanguage());
+    language = &translations;
     qInstallMessageHandler(startupMessages);
     ToneApp app(argc, argv);
+    translations.install();
     starting = false;
     for (const QString& message : heldBack)
         std::fprintf(stderr, "%s\n", qPrintable(message));

@@ -11,20 +11,26 @@
 
 #include "ExactPitch.h"
 #include "Progress.h"
+#include "Translatable.h"
 
 class ModulationRun;
 
-// The messages of the sound-file commands, exactly as the user reads them.
+// The messages of the sound-file commands, exactly as the user reads them (in English; the
+// window shows them translated, from the context "Message").
 namespace FileMessage {
-inline constexpr const char* openFailed = "Error in opening file.";
-inline constexpr const char* notWav = "Error : Input file is not a valid WAV file.\n";
+inline constexpr const char* openFailed = TRANSLATABLE_TEXT("Message", "Error in opening file.");
+inline constexpr const char* notWav =
+    TRANSLATABLE_TEXT("Message", "Error : Input file is not a valid WAV file.\n");
 inline constexpr const char* wrongShape =
-    "Error : Input file must be a\n44100 Hz, 16-bit, mono file.";
-inline constexpr const char* writeFailed = "Error in writing to file.";
-inline constexpr const char* saveFailed = "Error in saving file.";
-inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";
+    TRANSLATABLE_TEXT("Message", "Error : Input file must be a\n44100 Hz, 16-bit, mono file.");
+inline constexpr const char* writeFailed =
+    TRANSLATABLE_TEXT("Message", "Error in writing to file.");
+inline constexpr const char* saveFailed = TRANSLATABLE_TEXT("Message", "Error in saving file.");
+inline constexpr const char* sameFile =
+    TRANSLATABLE_TEXT("Message", "Error : Input and output filenames are the same.\n\n");
 // An export length outside 1..60 seconds.
-inline constexpr const char* lengthRefused = "Sorry length must be between one\nand sixty seconds.";
+inline constexpr const char* lengthRefused =
+    TRANSLATABLE_TEXT("Message", "Sorry length must be between one\nand sixty seconds.");
 } // namespace FileMessage
 
 // Why a file command failed: the message the user reads first, the file it concerns and the

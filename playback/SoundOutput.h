@@ -9,14 +9,19 @@
 #include <span>
 #include <string>
 
-// The messages of the sound output, exactly as the user reads them. Each is shown with SDL's
-// reason for the failure as its last line (withReason).
+#include "Translatable.h"
+
+// The messages of the sound output, exactly as the user reads them (in English; the window shows
+// them translated, from the context "Message"). Each is shown with SDL's reason for the failure
+// as its last line (withReason).
 namespace SoundMessage {
-inline constexpr const char* outputFailed =
-    "Can't initialize the sound output!\nSound Functions will be disabled.";
-inline constexpr const char* bufferFailed = "Error! Could not create the sound buffer";
+inline constexpr const char* outputFailed = TRANSLATABLE_TEXT(
+    "Message", "Can't initialize the sound output!\nSound Functions will be disabled.");
+inline constexpr const char* bufferFailed =
+    TRANSLATABLE_TEXT("Message", "Error! Could not create the sound buffer");
 // The output went away while it sounded: the server ended or the card was unplugged.
-inline constexpr const char* outputLost = "The sound output was lost!\nThe sound has stopped.";
+inline constexpr const char* outputLost =
+    TRANSLATABLE_TEXT("Message", "The sound output was lost!\nThe sound has stopped.");
 } // namespace SoundMessage
 
 // `message` with `reason` as its last line; just `message` when there is no reason to give.

@@ -3,6 +3,7 @@
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
@@ -44,7 +45,7 @@ const Reading gateReading{
 };
 const Reading mixReading{
     Res::wetReadout,
-    " wet",
+    QT_TRANSLATE_NOOP("Accessibility", " wet"),
     double(MixScale::wetAt(MixScale::positions.highest)),
     double(MixScale::wetAt(MixScale::positions.lowest)),
     double(MixScale::positions.arrowStep),
@@ -119,7 +120,9 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
         if (!readout)
             return QString();
         const bool more = described && !readout->toolTip().isEmpty();
-        return (more ? readout->toolTip() : readout->text()) + QLatin1String(reading()->after);
+        const char* after = reading()->after;
+        return (more ? readout->toolTip() : readout->text()) +
+               (*after ? QCoreApplication::translate("Accessibility", after) : QString());
     }
 };
 
@@ -160,6 +163,11 @@ void name(QWidget* control, const QString& name, const QString& description = QS
         control->setAccessibleDescription(description);
 }
 
+// The names, descriptions and states as the screen reader says them, in the user's language.
+struct Spoken {
+    Q_DECLARE_TR_FUNCTIONS(Accessibility)
+};
+
 // The lamps' state as last told, so that the repaints in between stay quiet.
 const char* const toldState = "toldState";
 
@@ -170,26 +178,25 @@ void describeControls(MainDialog& dialog) {
     (void)installed;
 
     // The sliders' descriptions are their readings (ReadoutSlider).
-    name(dialog.control(Res::frequencySlider), QStringLiteral("Frequency"));
-    name(dialog.control(Res::gateSlider), QStringLiteral("Gate"));
-    name(dialog.control(Res::mixSlider), QStringLiteral("Mix"));
-    name(dialog.control(Res::lengthBox), QStringLiteral("Export length in seconds"));
+    name(dialog.control(Res::frequencySlider), Spoken::tr("Frequency"));
+    name(dialog.control(Res::gateSlider), Spoken::tr("Gate"));
+    name(dialog.control(Res::mixSlider), Spoken::tr("Mix"));
+    name(dialog.control(Res::lengthBox), Spoken::tr("Export length in seconds"));
     QWidget* spin = dialog.control(Res::lengthSpin);
-    name(spin, QStringLiteral("Export length"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("up")), QStringLiteral("One second longer"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("down")),
-         QStringLiteral("One second shorter"));
+    name(spin, Spoken::tr("Export length"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("up")), Spoken::tr("One second longer"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("down")), Spoken::tr("One second shorter"));
     // The readouts and the input labels are named by their texts; these say what they show.
-    name(dialog.control(Res::frequencyReadout), QString(), QStringLiteral("Frequency"));
-    name(dialog.control(Res::gateReadout), QString(), QStringLiteral("Gate level"));
-    name(dialog.control(Res::wetReadout), QString(), QStringLiteral("Wet share"));
-    name(dialog.control(Res::dryReadout), QString(), QStringLiteral("Dry share"));
-    name(dialog.control(Res::inputNameLabel), QString(), QStringLiteral("Input file"));
-    name(dialog.control(Res::inputLengthLabel), QString(), QStringLiteral("Input file length"));
+    name(dialog.control(Res::frequencyReadout), QString(), Spoken::tr("Frequency"));
+    name(dialog.control(Res::gateReadout), QString(), Spoken::tr("Gate level"));
+    name(dialog.control(Res::wetReadout), QString(), Spoken::tr("Wet share"));
+    name(dialog.control(Res::dryReadout), QString(), Spoken::tr("Dry share"));
+    name(dialog.control(Res::inputNameLabel), QString(), Spoken::tr("Input file"));
+    name(dialog.control(Res::inputLengthLabel), QString(), Spoken::tr("Input file length"));
 
     // The lamps are painted by the dialog; these empty widgets over them carry their names.
     const QRect places[2] = {MainDialog::playLampRect, MainDialog::previewLampRect};
-    const QString names[2] = {QStringLiteral("Play lamp"), QStringLiteral("Preview lamp")};
+    const QString names[2] = {Spoken::tr("Play lamp"), Spoken::tr("Preview lamp")};
     for (int i = 0; i < 2; ++i) {
         auto* lamp = new QWidget;
         lamp->setObjectName(QLatin1String(lampNames[i])); // before the factory can see it
@@ -222,6 +229,6 @@ void announceLamps(MainDialog& dialog) {
 
 QString lampState(const MainDialog& dialog, bool previewLamp) {
     if (previewLamp)
-        return dialog.previewing ? QStringLiteral("Previewing") : QStringLiteral("Stopped");
-    return dialog.playing ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+        return dialog.previewing ? Spoken::tr("Previewing") : Spoken::tr("Stopped");
+    return dialog.playing ? Spoken::tr("Playing") : Spoken::tr("Stopped");
 }

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
@@ -89,6 +90,14 @@ int unitsToX(int x) {
 }
 int unitsToY(int y) {
     return mulDiv(y, 13, 8);
+}
+
+// A text of a resource table in the user's language, from the context the translators found it
+// in (the table's texts are collected for them by resources/LayoutTexts.cmake).
+QString translated(const char* context, const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate(context, text.toUtf8().constData());
 }
 
 Qt::WindowFlags windowFlags(const DialogLayout& layout) {
@@ -214,12 +223,13 @@ DialogLayout loadLayout(int layoutId) {
     if (!rows)
         throw std::runtime_error("layout " + std::to_string(layoutId) + " is missing");
     DialogLayout layout;
+    const QByteArray context = "Layout" + QByteArray::number(layoutId);
     for (const QStringList& w : *rows) {
         if (w.size() < 7)
             throw std::runtime_error("layout " + std::to_string(layoutId) + ": short line " +
                                      w.join(u' ').toStdString());
         if (w[0] == "dialog") {
-            layout.caption = w[2];
+            layout.caption = translated(context.constData(), w[2]);
             layout.units = QSize(number(w[5], layoutId), number(w[6], layoutId));
             layout.flags = w.mid(7);
         } else if (w[0] == "font") {
@@ -229,7 +239,8 @@ DialogLayout loadLayout(int layoutId) {
             ControlSpec spec;
             spec.kind = w[0];
             spec.id = w[1] == "-" ? -1 : number(w[1], layoutId);
-            spec.text = w[2];
+            // A picture's text is the number of its picture.
+            spec.text = spec.kind == "picture" ? w[2] : translated(context.constData(), w[2]);
             spec.units = QRect(number(w[3], layoutId), number(w[4], layoutId),
                                number(w[5], layoutId), number(w[6], layoutId));
             spec.flags = w.mid(7);
@@ -323,6 +334,6 @@ QString loadString(int id) {
     for (const QStringList& w :
          tableRows(QStringLiteral(":/strings.table")).value_or(std::vector<QStringList>{}))
         if (w.size() >= 2 && w[0] == QString::number(id))
-            return w[1];
+            return translated("Strings", w[1]);
     return {};
 }

@@ -34,7 +34,8 @@ struct DialogLayout {
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
 };
 
-// Reads layout `layoutId` from the built-in resources.
+// Reads layout `layoutId` from the built-in resources, its texts in the user's language (the
+// English of the file when no translation is installed).
 DialogLayout loadLayout(int layoutId);
 
 // Dialog units to pixels with fixed base units: 1.5 pixels across and 1.625 down per unit, at
@@ -53,5 +54,6 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
 // size in device-independent pixels is the 1x file's.
 QPixmap loadPicture(const QString& resource);
 
-// String resource `id` from the built-in string table; empty when there is none.
+// String resource `id` from the built-in string table, in the user's language; empty when there
+// is none.
 QString loadString(int id);

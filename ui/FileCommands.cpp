@@ -7,6 +7,7 @@
 #include "Modulation.h"
 #include "ProgressDialog.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ std::string fileSystemPath(const QString& path) {
 
 // The message and, for the file errors, the file's name and the reason on a second line.
 void reportFileError(QWidget* owner, const FileError& error) {
-    reportError(owner, QString::fromStdString(error.text()));
+    reportError(owner, fileErrorText(error));
 }
 
 } // namespace
 
 void MainDialog::selectInputFile() {
     const QString path =
-        modalBoxes().chooseFile(this, {FileRequest::Open, QStringLiteral("WAV Files (*.wav)")});
+        modalBoxes().chooseFile(this, {FileRequest::Open, tr("WAV Files (*.wav)")});
     if (path.isEmpty())
         return;
     OpenedInput input = openInputFile(fileSystemPath(path), true);
@@ -45,7 +46,7 @@ void MainDialog::exportOscillator() {
     if (previewing)
         togglePreview();
     const QString path =
-        modalBoxes().chooseFile(this, {FileRequest::Save, QStringLiteral("Wave Files (*.wav)")});
+        modalBoxes().chooseFile(this, {FileRequest::Save, tr("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
     if (const FileError error = writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz,
@@ -70,11 +71,11 @@ void MainDialog::modulateToFile() {
         return;
     }
     const QString outPath =
-        modalBoxes().chooseFile(this, {FileRequest::Save, QStringLiteral("WAV Files (*.wav)")});
+        modalBoxes().chooseFile(this, {FileRequest::Save, tr("WAV Files (*.wav)")});
     if (outPath.isEmpty())
         return;
     if (sameFile(fileSystemPath(outPath), fileSystemPath(inputPath))) {
-        reportError(this, QString::fromUtf8(FileMessage::sameFile));
+        reportError(this, translatedMessage(FileMessage::sameFile));
         return;
     }
     FileError error;

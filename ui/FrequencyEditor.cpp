@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The typed frequency: a small edit over the frequency readout, opened by F2 on the slider or a
 // double-click on the readout, taken by Return.
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,7 +36,7 @@ bool isKey(QEvent* event, std::initializer_list<int> keys) {
 
 void MainDialog::addFrequencyEditorKeys() {
     QLineEdit* editor = editorOf(*this);
-    editor->setAccessibleName(QStringLiteral("Frequency in hertz"));
+    editor->setAccessibleName(QCoreApplication::translate("Accessibility", "Frequency in hertz"));
     editor->setMaxLength(16);
     editor->installEventFilter(this);
     control(Res::frequencySlider)->installEventFilter(this);

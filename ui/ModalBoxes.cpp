@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "ModalBoxes.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
 
 void showErrorBox(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Too bad..."), text, QMessageBox::Ok,
-                    owner);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("ModalBoxes", "Too bad..."),
+                    text, QMessageBox::Ok, owner);
     box.exec();
 }
 
 void showWholeNumberBox(QWidget* owner) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quavon"),
-                    QStringLiteral("Please enter a whole number."), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("ModalBoxes", "Quavon"),
+                    QCoreApplication::translate("ModalBoxes", "Please enter a whole number."),
+                    QMessageBox::Ok, owner);
     box.exec();
 }
 
@@ -31,7 +33,8 @@ QString showFileDialog(QWidget* owner, const FileRequest& request) {
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     static NameOnlyIconProvider icons; // the dialogs only borrow it
     dialog.setIconProvider(&icons);
-    dialog.setNameFilters({request.filterLabel, QStringLiteral("All files (*)")});
+    dialog.setNameFilters(
+        {request.filterLabel, QCoreApplication::translate("ModalBoxes", "All files (*)")});
     if (request.mode == FileRequest::Open) {
         // No default extension: Qt would add it to every name typed or picked without a dot, so
         // that a recording named take1 could never be opened.

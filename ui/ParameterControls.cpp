@@ -12,6 +12,7 @@
 #include "ResourceIds.h"
 #include "SliderScales.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void MainDialog::onExactPitch() {
 bool MainDialog::checkLength() {
     bool taken = exchangeData(fromControls);
     if (saveLengthSeconds == 0 || saveLengthSeconds > 60) {
-        reportError(this, QString::fromUtf8(FileMessage::lengthRefused));
+        reportError(this, translatedMessage(FileMessage::lengthRefused));
         saveLengthSeconds = 3;
         taken = false;
     }

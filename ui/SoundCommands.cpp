@@ -13,6 +13,7 @@
 #include "Rendering.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ void MainDialog::takeSoundDevice() {
     if (!soundDevice.open()) {
         // Over the window rather than alone in a corner of the screen before it.
         show();
-        reportError(this, QString::fromStdString(
-                              withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
+        reportError(this, soundErrorText(SoundMessage::outputFailed, soundDevice.failureReason()));
         soundEnabled = false;
         updateControlStates();
     }
@@ -62,8 +62,7 @@ void MainDialog::closeSoundDevice() {
 
 bool MainDialog::createPlaybackBuffer(size_t samples) {
     if (!soundDevice.createBuffer(samples)) {
-        reportError(this, QString::fromStdString(
-                              withReason(SoundMessage::bufferFailed, soundDevice.failureReason())));
+        reportError(this, soundErrorText(SoundMessage::bufferFailed, soundDevice.failureReason()));
         return false;
     }
     return true;
@@ -96,7 +95,7 @@ void MainDialog::checkSoundOutput() {
         endLoop(previewing);
     else
         stopPlayback();
-    reportError(this, QString::fromStdString(withReason(SoundMessage::outputLost, reason)));
+    reportError(this, soundErrorText(SoundMessage::outputLost, reason));
 }
 
 void MainDialog::endLoop(bool& sounding) {
@@ -143,7 +142,7 @@ void MainDialog::togglePreview() {
     }
     OpenedInput input = openInputFile(QFile::encodeName(inputPath).toStdString(), true);
     if (!input.file) {
-        reportError(this, QString::fromStdString(input.error.text()));
+        reportError(this, fileErrorText(input.error));
         return;
     }
     const uint32_t frames = input.file->info().frames;
@@ -170,7 +169,7 @@ void MainDialog::refreshIndicators() {
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
-        ->setText(QString::asprintf("%.2f secs", double(inputSeconds)));
+        ->setText(tr("%1 secs").arg(QString::asprintf("%.2f", double(inputSeconds))));
     // A long name is shortened in the middle to fit its label; the tooltip has the whole path.
     auto* nameLabel = qobject_cast<QLabel*>(control(Res::inputNameLabel));
     nameLabel->setText(elidedFileName(inputName, nameLabel->fontMetrics(), nameLabel->width()));

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
+#include <QTranslator>
 #include <optional>
 
 #include "DialogFixture.h"
@@ -73,7 +74,7 @@ std::vector<int16_t> recording(size_t frames) {
 TEST_F(ExactPitch, TheBoxStandsInFreeSpaceOfTheOscillatorGroup) {
     open();
     const QRect place = box()->geometry();
-    EXPECT_EQ(place, QRect(111, 57, 87, 16)); // 74, 35, 58 x 10 in dialog units
+    EXPECT_EQ(place, QRect(99, 57, 99, 16)); // 66, 35, 66 x 10 in dialog units
     EXPECT_EQ(box()->text(), "E&xact pitch");
     QGroupBox* group = nullptr;
     for (QGroupBox* candidate : dialog.findChildren<QGroupBox*>())
@@ -86,11 +87,19 @@ TEST_F(ExactPitch, TheBoxStandsInFreeSpaceOfTheOscillatorGroup) {
             continue;
         EXPECT_FALSE(other->geometry().intersects(place)) << dialog.controlId(other);
     }
-    const int needed =
-        box()->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box()) +
-        box()->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box()) +
-        box()->fontMetrics().horizontalAdvance("Exact pitch");
-    EXPECT_LE(needed, place.width());
+    // Its text fits beside the mark in every language the program speaks.
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral("quavon_de"), QStringLiteral(":/i18n")));
+    const QString texts[] = {QStringLiteral("Exact pitch"),
+                             german.translate("Layout102", "E&xact pitch").remove(u'&')};
+    ASSERT_NE(texts[1], "");
+    for (const QString& text : texts) {
+        const int needed =
+            box()->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box()) +
+            box()->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box()) +
+            box()->fontMetrics().horizontalAdvance(text);
+        EXPECT_LE(needed, place.width()) << text.toStdString();
+    }
 }
 
 TEST_F(ExactPitch, TheBoxShowsTheStoredChoiceAndAltXTurnsItAtOnce) {
