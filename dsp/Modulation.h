@@ -35,7 +35,6 @@ class ModulationRun {
     uint32_t mixPercent() const { return mixPercent_; }
     int32_t waveType() const { return waveType_; }
     float frequencyHz() const { return frequencyHz_; }
-    Pitch pitch() const { return pitch_; }
     // The oscillator index of the last sample, 0 .. periodSamples - 1.
     int32_t index() const { return index_; }
 
