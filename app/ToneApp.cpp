@@ -37,6 +37,8 @@ bool ToneApp::startUp() {
     EndSignals endSignals;
     QObject::connect(&endSignals, &EndSignals::received, [&dialog] { endTheRun(dialog); });
     loadSettings(dialog);
+    if (!inputFromCommandLine.isEmpty())
+        dialog.takeInputWhenShown(inputFromCommandLine);
     dialog.runModal();
     saveSettings(dialog);
     return false;

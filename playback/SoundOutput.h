@@ -40,8 +40,9 @@ class SoundOutput {
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
-    // Sets what the sound server is asked to buffer ahead, for the whole process. It changes the
-    // environment, so it is called before any other thread starts.
+    // Sets what the sound server is asked to buffer ahead, and the icon it shows for the
+    // program's stream, for the whole process. It changes the environment, so it is called
+    // before any other thread starts.
     static void prepareProcess();
 
     // Starts device creation on a thread of its own, so that the program can build its window

@@ -20,21 +20,18 @@ struct RenderRequest {
     std::string inputPath;    // modulate, and play for the Preview loop; empty otherwise
     std::string outputPath;   // tone and modulate; "-" is standard output
     uint32_t playSeconds = 0; // play: how long it sounds; 0 until it is interrupted
+    bool quiet = false;       // no progress line, even on a terminal
 };
 
 struct ParsedArguments {
     enum class Outcome { run, help, version, refused };
     Outcome outcome = Outcome::refused;
     RenderRequest request; // when run
-    std::string message;   // when refused: the whole text for the user
+    // help and version: the text for stdout; refused: the whole text for the user, without the
+    // last line end.
+    std::string message;
 };
 
 // The arguments after the program name. Every option takes its value as the next argument or
 // after "=", so "--gate -12.5" reads as the gate value it looks like.
 ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments);
-
-// The text of --help.
-const char* renderUsage();
-
-// The text of --version.
-std::string renderVersion();

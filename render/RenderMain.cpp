@@ -106,7 +106,8 @@ FileError writeModulation(const RenderRequest& request) {
     if (sameFile(request.outputPath, request.inputPath)) {
         return {FileMessage::sameFile, request.outputPath, {}};
     }
-    ProgressLine line(::isatty(STDERR_FILENO) == 1);
+    // For a person watching: not into a file or a pipe, nor when asked to be quiet.
+    ProgressLine line(!request.quiet && ::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     const Settings& settings = request.settings;
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb, settings.mixPercent,
@@ -124,10 +125,8 @@ int main(int argc, char** argv) {
         parseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
     case ParsedArguments::Outcome::help:
-        std::fputs(renderUsage(), stdout);
-        return 0;
     case ParsedArguments::Outcome::version:
-        std::fputs(renderVersion().c_str(), stdout);
+        std::fputs(parsed.message.c_str(), stdout);
         return 0;
     case ParsedArguments::Outcome::refused:
         report(parsed.message.c_str());

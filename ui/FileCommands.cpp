@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
 
+#include "DroppedFile.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
 #include "ProgressDialog.h"
+#include "ResourceIds.h"
 #include "SoundFiles.h"
 #include "Translation.h"
 
@@ -27,6 +33,10 @@ void MainDialog::selectInputFile() {
         modalBoxes().chooseFile(this, {FileRequest::Open, tr("WAV Files (*.wav)")});
     if (path.isEmpty())
         return;
+    takeInputFile(path);
+}
+
+void MainDialog::takeInputFile(const QString& path) {
     OpenedInput input = openInputFile(fileSystemPath(path), true);
     if (!input.file) {
         reportFileError(this, input.error);
@@ -38,6 +48,39 @@ void MainDialog::selectInputFile() {
     inputName = QFileInfo(path).fileName();
     inputSeconds = ::inputSeconds(info);
     refreshIndicators();
+}
+
+namespace {
+
+// Whether a drop can be taken now: while Select... could be pressed.
+bool takesDrops(const MainDialog& dialog) {
+    const QWidget* select = dialog.control(Res::selectButton);
+    return select && select->isEnabled();
+}
+
+} // namespace
+
+void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
+    const std::optional<Qt::DropAction> action = takenDropAction(event->possibleActions());
+    if (!action || !takesDrops(*this) || droppedFile(*event->mimeData()).isEmpty())
+        return; // ignored: the pointer shows that the window does not take it
+    event->setDropAction(*action);
+    event->accept();
+}
+
+void MainDialog::dropEvent(QDropEvent* event) {
+    const std::optional<Qt::DropAction> action = takenDropAction(event->possibleActions());
+    const QString path = droppedFile(*event->mimeData());
+    if (!action || !takesDrops(*this) || path.isEmpty())
+        return;
+    event->setDropAction(*action);
+    event->accept();
+    // The source waits for the answer to its drop: the file is taken, and any message shown,
+    // once the drop is over.
+    QTimer::singleShot(0, this, [this, path] {
+        if (takesDrops(*this))
+            takeInputFile(path);
+    });
 }
 
 void MainDialog::exportOscillator() {

@@ -82,10 +82,17 @@ MainDialog::~MainDialog() {
 
 int MainDialog::runModal() {
     createWindow();
+    if (!inputWhenShown_.isEmpty())
+        QTimer::singleShot(
+            0, this, [this, path = std::exchange(inputWhenShown_, {})] { takeInputFile(path); });
     // A box shown while the window was set up can meet the request to end, before the run.
     const int result = runEnded_ ? int(Rejected) : exec();
     destroyWindow();
     return result;
+}
+
+void MainDialog::takeInputWhenShown(const QString& path) {
+    inputWhenShown_ = path;
 }
 
 void MainDialog::endRun() {
@@ -125,6 +132,7 @@ void MainDialog::createWindow() {
     addNoteMenuKeys();
     addFrequencyEditorKeys();
     control(Res::lengthBox)->installEventFilter(this);
+    setAcceptDrops(true);
     winId(); // the native window exists from here, so its exposures can be watched
     windowHandle()->installEventFilter(this);
     initDialog();

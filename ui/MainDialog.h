@@ -132,6 +132,12 @@ class MainDialog : public QDialog {
 
     // Sound files.
     void selectInputFile();
+    // Select...'s checks of a chosen file and what follows them: the file becomes the input, or
+    // its message is shown and the input stays as it was. A file dropped on the window or named
+    // on the command line is taken here too.
+    void takeInputFile(const QString& path);
+    // Takes this file as the input once the modal run has shown the window.
+    void takeInputWhenShown(const QString& path);
     void exportOscillator();
     void modulateToFile();
 
@@ -145,6 +151,10 @@ class MainDialog : public QDialog {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A file dragged from the desktop, taken as Select... would take it while Select... is
+    // enabled.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -166,6 +176,7 @@ class MainDialog : public QDialog {
     QMenu* systemMenu_ = nullptr;
     QTimer* soundWatch_ = nullptr; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
+    QString inputWhenShown_;
     bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.

@@ -92,6 +92,53 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Test tones and a level-keyed gate for WAV recordings, in one window.
+The standard options of Qt applications, such as -platform NAME and
+-display DISPLAY, choose the window system.</source>
+        <translation>Testtöne und ein pegelgesteuertes Gate für WAV-Aufnahmen, in einem Fenster.
+Die Standardoptionen von Qt-Anwendungen wie -platform NAME und
+-display DISPLAY wählen das Fenstersystem.</translation>
+    </message>
+    <message>
+        <source>Shows this help and ends.</source>
+        <translation>Zeigt diese Hilfe und endet.</translation>
+    </message>
+    <message>
+        <source>Shows the version and ends.</source>
+        <translation>Zeigt die Version und endet.</translation>
+    </message>
+    <message>
+        <source>A WAV recording to take as the input, as if chosen with Select...</source>
+        <translation>Eine WAV-Aufnahme als Eingabe, wie mit Wählen... gewählt.</translation>
+    </message>
+    <message>
+        <source>Only one file can be taken as the input.</source>
+        <translation>Nur eine Datei kann die Eingabe sein.</translation>
+    </message>
+    <message>
+        <source>The file&apos;s name is empty.</source>
+        <translation>Der Dateiname ist leer.</translation>
+    </message>
+    <message>
+        <source>Copyright (c) 2026 The Quavon developers.
+Released under the MIT licence.
+</source>
+        <translation>Copyright (c) 2026 The Quavon developers.
+Veröffentlicht unter der MIT-Lizenz.
+</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>[file]</source>
+        <translation>[Datei]</translation>
+    </message>
+</context>
+<context>
     <name>Layout100</name>
     <message>
         <source>Here&apos;s zeb 411...</source>
@@ -395,6 +442,10 @@ Der Ton wurde angehalten.</translation>
     <message>
         <source>no display could be reached, so Quavon cannot open its window.</source>
         <translation>kein Display erreichbar, daher kann Quavon sein Fenster nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>Try &apos;quavon --help&apos;.</source>
+        <translation>Mehr dazu: &apos;quavon --help&apos;.</translation>
     </message>
 </context>
 <context>

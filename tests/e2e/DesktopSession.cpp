@@ -282,7 +282,7 @@ QString DesktopSession::start(const QString& workingDirectory) {
     program_->setProcessEnvironment(programEnvironment);
     program_->setWorkingDirectory(workingDirectory.isEmpty() ? folder_.path() : workingDirectory);
     program_->setProcessChannelMode(QProcess::MergedChannels);
-    program_->start(QStringLiteral(QUAVON_BINARY), {});
+    program_->start(QStringLiteral(QUAVON_BINARY), programArguments);
     if (!program_->waitForStarted(toolTimeoutMs))
         fail(QStringLiteral("quavon did not start: %1").arg(program_->errorString()));
     mainWindow = waitForWindow(QStringLiteral("Quavon"));
@@ -424,6 +424,24 @@ void DesktopSession::click(const QString& window, QPoint at, int button) {
 
 void DesktopSession::movePointer(const QString& window, QPoint at) {
     xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+}
+
+void DesktopSession::drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,
+                          const std::function<void()>& overTarget) {
+    const QPoint start = geometry(from).topLeft() + at;
+    const QPoint end = geometry(to).topLeft() + dropAt;
+    xdotool({"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown",
+             "1"});
+    // Every step is a motion the source tells the window under the pointer about.
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = start + (end - start) * i / steps;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        std::this_thread::sleep_for(pollInterval);
+    }
+    if (overTarget)
+        overTarget();
+    xdotool({"mouseup", "1"});
 }
 
 QRect DesktopSession::geometry(const QString& window) {

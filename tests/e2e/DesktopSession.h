@@ -105,6 +105,11 @@ class DesktopSession : public testing::Test {
     void type(const QString& text);
     void click(const QString& window, QPoint at, int button = 1);
     void movePointer(const QString& window, QPoint at);
+    // Drags with the left button from a point of one window to a point of another (of any
+    // program), in small steps as a hand would. `overTarget` is called with the button still
+    // held once the pointer has arrived: it waits for whatever must hold before the drop.
+    void drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,
+              const std::function<void()>& overTarget = {});
 
     // Where a window is on the screen.
     QRect geometry(const QString& window);
@@ -138,6 +143,9 @@ class DesktopSession : public testing::Test {
 
     // What the program has written to stdout and stderr so far.
     QString programOutput();
+
+    // Set before start: the program's arguments (none, as from the desktop's menu).
+    QStringList programArguments;
 
     // Set before start: a test library preloaded into the program alone (not into the tools),
     // with the variables it reads.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <chrono>
 #include <stdexcept>
@@ -123,15 +124,32 @@ void SoundServer::kill() {
     daemon_.waitForFinished();
 }
 
-QStringList SoundServer::sinkInputs() const {
+QString SoundServer::pactl(const QStringList& arguments) const {
     QProcess pactl;
     pactl.setProcessEnvironment(environment());
-    pactl.start(QStringLiteral("pactl"), {"--server=" + address(), "list", "short", "sink-inputs"});
+    pactl.start(QStringLiteral("pactl"), QStringList{"--server=" + address()} + arguments);
     if (!pactl.waitForFinished(15000) || pactl.exitStatus() != QProcess::NormalExit ||
         pactl.exitCode() != 0)
-        fail(QStringLiteral("pactl list short sink-inputs failed: %1")
-                 .arg(QString::fromLocal8Bit(pactl.readAllStandardError())));
-    return QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        fail(QStringLiteral("pactl %1 failed: %2")
+                 .arg(arguments.join(u' '), QString::fromLocal8Bit(pactl.readAllStandardError())));
+    return QString::fromUtf8(pactl.readAllStandardOutput());
+}
+
+QStringList SoundServer::sinkInputs() const {
+    return pactl({"list", "short", "sink-inputs"}).split(u'\n', Qt::SkipEmptyParts);
+}
+
+std::vector<std::map<QString, QString>> SoundServer::sinkInputProperties() const {
+    // Each stream begins "Sink Input #N"; its properties are lines `key = "value"`.
+    std::vector<std::map<QString, QString>> streams;
+    static const QRegularExpression property(QStringLiteral("^\\s+([\\w.-]+) = \"(.*)\"$"));
+    for (const QString& line : pactl({"list", "sink-inputs"}).split(u'\n')) {
+        if (line.startsWith(QLatin1String("Sink Input #")))
+            streams.emplace_back();
+        else if (const auto match = property.match(line); match.hasMatch() && !streams.empty())
+            streams.back()[match.captured(1)] = match.captured(2);
+    }
+    return streams;
 }
 
 // Small fragments, so that what was played shows up in the recording within milliseconds.

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +31,9 @@ class SoundServer {
     // The playback streams now open on the server, as `pactl list short sink-inputs` lists
     // them, one line each.
     QStringList sinkInputs() const;
+    // The properties of each playback stream now open, as `pactl list sink-inputs` lists them:
+    // "media.name" -> "Quavon", ...
+    std::vector<std::map<QString, QString>> sinkInputProperties() const;
 
     // Kills the server at once, as a crash would, and waits until it is gone.
     void kill();
@@ -41,6 +45,8 @@ class SoundServer {
 
   private:
     QProcessEnvironment environment() const;
+    // What pactl prints for these arguments, on this server.
+    QString pactl(const QStringList& arguments) const;
 
     QTemporaryDir folder_;
     QProcess daemon_;

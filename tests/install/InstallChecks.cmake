@@ -70,6 +70,13 @@ elseif(CHECK STREQUAL "desktop_entry")
     desktop_key(Exec exec)
     string(REGEX MATCH "^[^ ]+" program "${exec}")
     require_file(${ROOT}${PREFIX}/bin/${program})
+    # A file manager offers the program for a WAV file and hands it over as one path.
+    desktop_key(MimeType types)
+    string(REPLACE "\\;" "," types "${types}") # the list as one word
+    if(NOT types STREQUAL "audio/x-wav,audio/wav,audio/vnd.wave," OR NOT exec MATCHES " %f$")
+        message(FATAL_ERROR "${desktop_file} does not take WAV files: MimeType=${types}, "
+                            "Exec=${exec}")
+    endif()
 
 elseif(CHECK STREQUAL "metainfo")
     require_program(appstreamcli appstreamcli appstream)

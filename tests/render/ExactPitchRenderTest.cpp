@@ -43,18 +43,13 @@ TEST(ExactPitchArguments, ExactIsAFlagOfEveryCommand) {
     }
 }
 
-TEST(ExactPitchArguments, ExactTakesNoValueAndComesOnce) {
+TEST(ExactPitchArguments, ExactIsRefusedWhereNoCommandTakesItOrAsAFilesName) {
     const struct {
         std::vector<std::string> arguments;
         const char* mentioned;
     } cases[] = {
-        {{"tone", "--exact", "--exact", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o",
-          "t.wav"},
-         "--exact is given twice"},
-        {{"tone", "--exact=1", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
-         "--exact takes no value"},
-        {{"tone", "--exact=", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
-         "--exact takes no value"},
+        {{"--exact", "tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
+         "--exact goes after the command tone"},
         // After "--" it is the name of an input file, which tone reads none of.
         {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav", "--",
           "--exact"},
