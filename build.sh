@@ -23,6 +23,8 @@ packages=(
     pipewire-bin
     desktop-file-utils appstream
     sox
+    # A real recording (spoken words) for the tests of the level view.
+    sound-theme-freedesktop
     help2man dpkg-dev lintian
     clang libclang-rt-14-dev
 )

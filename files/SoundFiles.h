@@ -65,8 +65,14 @@ class InputFile {
     const InputInfo& info() const { return info_; }
 
     // The next out.size() / channels whole frames as 16-bit samples; what the file cannot
-    // deliver, and any samples short of a whole frame at the end of out, count as 0.
-    void read(std::span<int16_t> out);
+    // deliver, and any samples short of a whole frame at the end of out, count as 0. Returns
+    // how many samples the file delivered.
+    size_t read(std::span<int16_t> out);
+
+    // Whether the file has changed since it was opened: written to or cut (changed), or its
+    // path names another file or none now (gone). The open file itself reads on either way.
+    enum class Change { none, changed, gone };
+    Change changeSinceOpened() const;
 
   private:
     struct Handle;

@@ -268,6 +268,12 @@ void SoundOutput::stop() {
     length_ = 0;
 }
 
+std::optional<uint64_t> SoundOutput::playPosition() const {
+    if (stream_ == 0 || phase_ != sounding)
+        return std::nullopt;
+    return cursor_.load();
+}
+
 bool SoundOutput::lost() {
     if (stream_ == 0 || SDL_GetAudioDeviceStatus(stream_) != SDL_AUDIO_STOPPED)
         return false;

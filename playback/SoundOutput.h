@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -71,6 +72,10 @@ class SoundOutput {
 
     // Silences at once and releases the buffer and the output stream.
     void stop();
+
+    // While the loop sounds, the sample of the buffer that the stream hands the device next: the
+    // loop's position, ahead of what is heard by the device's and the server's buffering.
+    std::optional<uint64_t> playPosition() const;
 
     // Whether the output stream went away after it was opened (the sound server ended, the
     // card was unplugged): nothing is heard any more although the buffer is held.

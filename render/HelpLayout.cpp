@@ -32,19 +32,22 @@ std::string optionColumn(const CLI::Option& option) {
     return withValue(option, names);
 }
 
-// The command's options in their order, in brackets where they may be left out. Options that
-// need others go together: a usage without them and one with them.
+// The command's options in their order, in brackets where they may be left out, with "..." where
+// they may be given again. Options that need others go together: a usage without them and one
+// with them.
 std::vector<std::string> usages(const CLI::App& command) {
     std::string without;
     std::string with;
     bool together = false;
     for (const CLI::Option* option : command.get_options(visible)) {
         std::string usage = withValue(*option, firstName(*option));
+        const bool repeats = option->get_multi_option_policy() == CLI::MultiOptionPolicy::TakeAll;
         if (!option->get_needs().empty()) {
             together = true;
             with += " " + usage;
         } else {
             usage = option->get_required() ? usage : "[" + usage + "]";
+            usage += repeats ? "..." : "";
             without += " " + usage;
             with += " " + usage;
         }

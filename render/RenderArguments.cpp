@@ -35,7 +35,7 @@ struct CommandRow {
     const char* help; // "\n" breaks its lines
 };
 
-constexpr std::array<CommandRow, 3> commands{{
+constexpr std::array<CommandRow, 4> commands{{
     {Command::tone, "tone", "writes S seconds of the tone, as Export... does"},
     {Command::modulate, "modulate",
      "gates IN by its own level and mixes the tone in, as Modulate...\n"
@@ -44,6 +44,11 @@ constexpr std::array<CommandRow, 3> commands{{
      "sounds the tone as a seamless loop, as Play does; with IN, the\n"
      "gated recording, as Preview does. It sounds until Ctrl+C or SIGTERM,\n"
      "or for S seconds"},
+    {Command::analyze, "analyze",
+     "prints the length of IN, its peak and RMS level, and for each\n"
+     "--gate how many of its samples open that gate: the very samples\n"
+     "modulate lets through. Without --gate, for 0 down to -80 dB in\n"
+     "steps of 10 dB"},
 }};
 
 // "tone, modulate or play"
@@ -57,8 +62,9 @@ std::string commandNames() {
 }
 
 // How a command takes an option. Play takes the modulator's settings together with its input:
-// the input needs them, and they need the input.
-enum class Takes { no, optional, required, withInput };
+// the input needs them, and they need the input. An option that is repeated may be given any
+// number of times, each value kept in order.
+enum class Takes { no, optional, required, withInput, repeated };
 
 // The refusal of a value: the whole text the user reads. Thrown from a check; CLI11 passes it on
 // as it is.
@@ -163,13 +169,13 @@ std::string shownName(const std::string& names) {
 }
 
 constexpr Takes no = Takes::no, optional = Takes::optional, required = Takes::required,
-                withInput = Takes::withInput;
+                withInput = Takes::withInput, repeated = Takes::repeated;
 
 const OptionRow optionRows[] = {
     {"--wave",
      "WAVE",
      "sine, sawtooth or square",
-     {required, required, required},
+     {required, required, required, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.settings.waveType)
              ->transform(oneOf(names, {{"sine", Sine}, {"sawtooth", Sawtooth}, {"square", Square}},
@@ -178,7 +184,7 @@ const OptionRow optionRows[] = {
     {"--freq",
      "HZ",
      "whole hertz, 1 to 5000",
-     {required, required, required},
+     {required, required, required, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.settings.frequencyHz)
              ->transform(wholeNumber(names, FrequencyScale::lowestHertz,
@@ -198,7 +204,7 @@ const OptionRow optionRows[] = {
      "S",
      "tone: the length in whole seconds, 1 to 60;\n"
      "play: how long it sounds, in whole seconds from 1",
-     {required, no, optional},
+     {required, no, optional, no},
      [](CLI::App& command, const std::string& names, Command c, RenderRequest& request) {
          if (c == Command::play) {
              return command.add_option(names, request.playSeconds)
@@ -221,27 +227,35 @@ const OptionRow optionRows[] = {
     {"--gate",
      "DB",
      "gate level from 0 down to -80 dB in steps of 0.1, e.g. -12.5",
-     {no, required, withInput},
-     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+     {no, required, withInput, repeated},
+     [](CLI::App& command, const std::string& names, Command c, RenderRequest& request) {
+         const CLI::Validator step = checked([names](const std::string& text) {
+             const std::optional<int> position = gatePosition(text);
+             if (!position) {
+                 throw Refusal(wrongValue(
+                     names, "from 0 down to -80 dB in steps of 0.1 (such as -12.5)", text));
+             }
+             return std::to_string(*position);
+         });
+         if (c == Command::analyze) {
+             // One value to each --gate, however many are given.
+             return command.add_option(names, request.gatePositions)
+                 ->expected(1)
+                 ->allow_extra_args(false)
+                 ->transform(step);
+         }
          return command
              .add_option_function<int>(names,
                                        [&request](const int& position) {
                                            request.settings.gateDb =
                                                GateScale::decibelsAt(position);
                                        })
-             ->transform(checked([names](const std::string& text) {
-                 const std::optional<int> position = gatePosition(text);
-                 if (!position) {
-                     throw Refusal(wrongValue(
-                         names, "from 0 down to -80 dB in steps of 0.1 (such as -12.5)", text));
-                 }
-                 return std::to_string(*position);
-             }));
+             ->transform(step);
      }},
     {"--mix",
      "PCT",
      "share of the tone in whole percent, 0 (dry) to 100 (wet)",
-     {no, required, withInput},
+     {no, required, withInput, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.settings.mixPercent)
              ->transform(wholeNumber(names, 0, MixScale::allWet,
@@ -252,7 +266,7 @@ const OptionRow optionRows[] = {
      nullptr,
      "the recording: a WAV file of linear PCM samples; play takes\n"
      "it only at 44100 Hz, 16-bit, mono",
-     {no, required, withInput},
+     {no, required, withInput, required},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.inputPath);
      }},
@@ -260,7 +274,7 @@ const OptionRow optionRows[] = {
      "FILE",
      "the WAV file to write, or - for standard output; a file\n"
      "already there is replaced",
-     {required, required, no},
+     {required, required, no, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.outputPath)
              ->check(checked([](const std::string& text) {
@@ -274,7 +288,7 @@ const OptionRow optionRows[] = {
      nullptr,
      "shows no progress line; there is none either when standard\n"
      "error is not a terminal",
-     {optional, optional, optional},
+     {optional, optional, optional, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_flag(names, request.quiet);
      }},
@@ -286,7 +300,8 @@ const char* const helpFooter =
 ends the options, so that a file name after it may begin with "-".
 
 Exit status:
-  0    the file is written, or play has sounded its time
+  0    the file is written, play has sounded its time, or analyze has read
+       the whole file
   1    a file cannot be read or written, or there is no sound output
   2    arguments are missing or out of range; nothing is written
   130  ended by Ctrl+C (SIGINT); a file not yet whole is removed
@@ -299,7 +314,9 @@ Examples:
 
   quavon-render play --wave square --freq 1000 --seconds 5
 
-  quavon-render play --wave sine --freq 440 --gate -30 --mix 50 voice.wav)";
+  quavon-render play --wave sine --freq 440 --gate -30 --mix 50 voice.wav
+
+  quavon-render analyze voice.wav --gate -30 --gate -12.5)";
 
 std::string versionText() {
     return "quavon-render " QUAVON_VERSION "\n"
@@ -310,8 +327,9 @@ std::string versionText() {
 // Every option and command as CLI11 holds them, bound to the request that parsing fills.
 struct CommandLine {
     CLI::App app{"Writes the same WAV files as Quavon's Export... (tone) and Modulate... "
-                 "(modulate)\nwith the same settings, sample for sample, and sounds the loops of "
-                 "its Play and\nPreview (play).",
+                 "(modulate)\nwith the same settings, sample for sample, sounds the loops of "
+                 "its Play and\nPreview (play), and tells where its gate opens in a recording "
+                 "(analyze).",
                  program};
     RenderRequest request;
     // Per command, the files beyond what it reads, to be refused by name.
@@ -350,7 +368,9 @@ struct CommandLine {
                 added->description(option.help);
                 added->type_name(option.valueName != nullptr ? option.valueName : "");
                 if (added->get_items_expected_max() > 0) {
-                    added->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+                    added->multi_option_policy(takes == Takes::repeated
+                                                   ? CLI::MultiOptionPolicy::TakeAll
+                                                   : CLI::MultiOptionPolicy::Throw);
                 }
                 added->required(takes == Takes::required);
                 if (!added->nonpositional()) {

@@ -20,8 +20,11 @@
 #include <QStyleFactory>
 #include <QTextStream>
 #include <QToolButton>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
+
+#include "LevelView.h"
 
 namespace {
 
@@ -208,6 +211,8 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
         frame->setPalette(black);
         return frame;
     }
+    if (kind == "levelview")
+        return new LevelView(parent);
     if (kind == "progress") {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);
@@ -288,6 +293,11 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             buddy.setWidth(buddy.width() - place.width());
             previous->setGeometry(buddy);
         }
+        // A radio's label that is longer in the user's language than the box the layout gives
+        // it (German "Rechteck" for "Square") takes the room it needs to the right, where the
+        // radios have nothing beside them. The layout's own texts fit their boxes.
+        if (spec.kind == "radio")
+            place.setWidth(std::max(place.width(), control->sizeHint().width()));
         control->setGeometry(place);
         if (spec.kind == "updown")
             placeUpDownArrows(control);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "DroppedFile.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -48,6 +49,7 @@ void MainDialog::takeInputFile(const QString& path) {
     inputName = QFileInfo(path).fileName();
     inputSeconds = ::inputSeconds(info);
     refreshIndicators();
+    levelView()->read(inputPath);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "Accessibility.h"
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
+#include "LevelView.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
 
@@ -116,6 +117,10 @@ void MainDialog::applySettings(const Settings& settings) {
 QWidget* MainDialog::control(int id) const {
     const auto found = controls_.find(id);
     return found == controls_.end() ? nullptr : found->second;
+}
+
+LevelView* MainDialog::levelView() const {
+    return qobject_cast<LevelView*>(control(Res::levelView));
 }
 
 int MainDialog::controlId(const QWidget* widget) const {

@@ -13,6 +13,7 @@
 #include "SoundOutput.h"
 #include "UpDownControl.h"
 
+class LevelView;
 class QAbstractButton;
 class QMenu;
 class QSlider;
@@ -46,6 +47,8 @@ class MainDialog : public QDialog {
     QWidget* control(int id) const;
     // The number of this control, or 0 for anything that is not one of the window's controls.
     int controlId(const QWidget* widget) const;
+    // The strip below the controls that shows where the gate opens in the input.
+    LevelView* levelView() const;
 
     // The one binding table between the controls and the fields. False when the length box holds
     // text that is not a whole number (the toolkit's message has then been shown).

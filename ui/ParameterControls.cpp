@@ -7,6 +7,7 @@
 
 #include "Accessibility.h"
 #include "FrequencyText.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
@@ -65,6 +66,7 @@ void MainDialog::readLevelSliders() {
     setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
     announceReading(gateSlider);
     announceReading(mixSlider);
+    levelView()->setGatePosition(gateSlider->value());
 }
 
 void MainDialog::onWaveRadio() {

@@ -6,6 +6,7 @@
 #include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -166,6 +167,11 @@ void MainDialog::refreshIndicators() {
     repaint(playLampRect);
     repaint(previewLampRect);
     announceLamps(*this);
+    // While Preview sounds, the level view shows where in the loop it is.
+    if (previewing)
+        levelView()->followPlayback([this] { return soundDevice.playPosition(); });
+    else
+        levelView()->followPlayback({});
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))

@@ -150,7 +150,7 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>Made by the Quavon developers.</source>
-        <translation>Erstellt von den Quavon-Entwicklern.</translation>
+        <translation>Von den Quavon-Entwicklern.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -158,11 +158,11 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>Yo yo yo! quavon is here to serve all your modulation needs. It&apos;s got two seperate parts: the oscillator and the modulator.</source>
-        <translation>Yo yo yo! quavon ist für all deine Modulationswünsche da. Es hat zwei getrennte Teile: den Oszillator und den Modulator.</translation>
+        <translation>Yo yo yo! quavon erfüllt dir jeden Modulationswunsch. Es hat zwei getrennte Teile: Oszillator und Modulator.</translation>
     </message>
     <message>
         <source>The oscillator part lets you play and export a waveform while the modulator lets you modulate a wave file with that waveform. </source>
-        <translation>Mit dem Oszillator spielst und exportierst du eine Wellenform, mit dem Modulator modulierst du eine Wave-Datei mit dieser Wellenform. </translation>
+        <translation>Mit dem Oszillator spielst und exportierst du eine Wellenform, mit dem Modulator modulierst du damit eine Wave-Datei. </translation>
     </message>
     <message>
         <source>Tell us what you make with it and what it should do next: every comment helps the next version.</source>
@@ -285,6 +285,37 @@ Veröffentlicht unter der MIT-Lizenz.
     <message>
         <source>Boring...</source>
         <translation>Langweilig...</translation>
+    </message>
+</context>
+<context>
+    <name>LevelView</name>
+    <message>
+        <source>Input level</source>
+        <translation>Eingangspegel</translation>
+    </message>
+    <message>
+        <source>Select... a recording to see where the gate opens</source>
+        <translation>Wählen... Sie eine Aufnahme, um zu sehen, wo das Gate öffnet</translation>
+    </message>
+    <message>
+        <source>Reading the recording&apos;s levels... %1 %</source>
+        <translation>Die Pegel der Aufnahme werden gelesen... %1 %</translation>
+    </message>
+    <message>
+        <source>%1 % of the samples open the gate at %2 dB (%3 of %4)</source>
+        <translation>%1 % der Samples öffnen das Gate bei %2 dB (%3 von %4)</translation>
+    </message>
+    <message>
+        <source>The recording changed while it was read: Select... it again</source>
+        <translation>Die Aufnahme hat sich beim Lesen geändert: noch einmal Wählen...</translation>
+    </message>
+    <message>
+        <source>The recording is no longer there: Select... it again</source>
+        <translation>Die Aufnahme ist nicht mehr da: noch einmal Wählen...</translation>
+    </message>
+    <message>
+        <source>The recording could not be read: Select... it again</source>
+        <translation>Die Aufnahme ließ sich nicht lesen: noch einmal Wählen...</translation>
     </message>
 </context>
 <context>

@@ -3,10 +3,10 @@
 // the real program answering help and version without any display.
 
 #include <QDir>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "CommandLine.h"
+#include "ProgramRun.h"
 
 namespace {
 
@@ -81,44 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EmptyUrl", {"file:"}, Action::refuse, {}, "The file's name is empty."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The program itself, without a display: no DISPLAY or WAYLAND_DISPLAY, or one that no server
-// answers, which it must not even try.
-struct ProgramRun {
-    int exitCode;
-    QString out, err;
-};
-
-ProgramRun runWithoutDisplay(const QStringList& arguments, const QString& language = QString(),
-                             const QString& display = QString()) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-        environment.remove(name);
-    environment.insert("LANG", "C.UTF-8");
-    if (!language.isEmpty())
-        environment.insert("LANGUAGE", language);
-    if (!display.isEmpty())
-        environment.insert("DISPLAY", display);
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QUAVON_BINARY, arguments);
-    EXPECT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
-            QString::fromUtf8(program.readAllStandardError())};
-}
-
 TEST(CommandLineWithoutDisplay, HelpAndVersionPrintAndEndWell) {
+    // Without a display, or with one that no server answers, which it must not even try.
     for (const QString& display : {QString(), QStringLiteral(":987")}) {
         SCOPED_TRACE(display.toStdString());
-        const ProgramRun help = runWithoutDisplay({"--help"}, QString(), display);
+        const ProgramRun help = runProgram({"--help"}, {.display = display});
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_TRUE(help.out.startsWith("Usage: quavon [options] [file]\n"))
             << help.out.toStdString();
         EXPECT_TRUE(help.out.contains("  -v, --version  Shows the version and ends.\n"));
         EXPECT_TRUE(help.out.contains("as if chosen with\n                 Select...\n"));
         EXPECT_EQ(help.err, "");
-        const ProgramRun version = runWithoutDisplay({"-v"}, QString(), display);
+        const ProgramRun version = runProgram({"-v"}, {.display = display});
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out,
                   "quavon " QUAVON_VERSION "\nCopyright (c) 2026 The Quavon developers.\n"
@@ -128,7 +102,7 @@ TEST(CommandLineWithoutDisplay, HelpAndVersionPrintAndEndWell) {
 }
 
 TEST(CommandLineWithoutDisplay, HelpSpeaksTheUsersLanguageQtsWordsToo) {
-    const ProgramRun help = runWithoutDisplay({"-platform", "xcb", "-h"}, "de");
+    const ProgramRun help = runProgram({"-platform", "xcb", "-h"}, {.language = "de"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Aufruf: quavon [Optionen] [Datei]\n"))
         << help.out.toStdString();
@@ -139,7 +113,7 @@ TEST(CommandLineWithoutDisplay, HelpSpeaksTheUsersLanguageQtsWordsToo) {
 TEST(CommandLineWithoutDisplay, AMistakeWithoutADisplayIsToldAsTheMissingDisplay) {
     // The window system comes first: only once Qt has taken out its own options can the rest
     // be told from them.
-    const ProgramRun run = runWithoutDisplay({"--bogus"});
+    const ProgramRun run = runProgram({"--bogus"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "quavon: no display could be reached, so Quavon cannot open its window.\n");
 }
@@ -150,16 +124,9 @@ TEST(CommandLineOffscreen, AMistakeEndsWithTwoLinesAndStatusTwo) {
           std::pair{QStringList{"-platform", "offscreen", "a.wav", "b.wav"},
                     QString("quavon: Only one file can be taken as the input.\n")}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.remove("LANGUAGE");
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QUAVON_BINARY, arguments);
-        ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(program.exitCode(), 2);
-        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError())
-                        .endsWith(line + "Try 'quavon --help'.\n"));
+        const ProgramRun run = runProgram(arguments, {.platform = "offscreen"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.endsWith(line + "Try 'quavon --help'.\n")) << run.err.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include <QProcess>
 #include <gtest/gtest.h>
+
+#include "ProgramRun.h"
 
 namespace {
 
@@ -17,22 +18,9 @@ TEST(NoDisplay, TheProgramSaysSoInOneLineAndEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.display) + " " + c.language);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-            environment.remove(name);
-        environment.insert("LANG", "C.UTF-8");
-        if (*c.display)
-            environment.insert("DISPLAY", c.display);
-        if (*c.language)
-            environment.insert("LANGUAGE", c.language);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QUAVON_BINARY, {});
-        ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit); // no crash, no core dump
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString::fromUtf8(c.line));
+        const ProgramRun run = runProgram({}, {.display = c.display, .language = c.language});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QString::fromUtf8(c.line));
     }
 }
 

@@ -116,11 +116,14 @@ TEST_F(E2eDesktopFile, OneDroppedFromAnotherProgramIsTheInputAndIsNotMoved) {
     start();
     DragSourceProgram source(environment(), file);
     const QPoint inputGroup = middleOf(139, 83, 50, 53);
-    drag(source.window, QPoint(60, 40), mainWindow, inputGroup, [&] {
-        // The window has told the source it would take a copy, though a move was offered.
-        EXPECT_EQ(source.waitForLine(QStringLiteral("over ")), "over copy");
-        screenshot(QStringLiteral("dragged-over-the-window"));
-    });
+    drag(
+        source.window, QPoint(60, 40), mainWindow, inputGroup,
+        [&] { source.waitForLine(QStringLiteral("pressed")); },
+        [&] {
+            // The window has told the source it would take a copy, though a move was offered.
+            EXPECT_EQ(source.waitForLine(QStringLiteral("over ")), "over copy");
+            screenshot(QStringLiteral("dragged-over-the-window"));
+        });
     EXPECT_EQ(source.waitForLine(QStringLiteral("dropped ")), "dropped copy");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
     click(mainWindow, QPoint(4, 4)); // back to the window, on a place without a control

@@ -427,11 +427,14 @@ void DesktopSession::movePointer(const QString& window, QPoint at) {
 }
 
 void DesktopSession::drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,
+                          const std::function<void()>& pressed,
                           const std::function<void()>& overTarget) {
     const QPoint start = geometry(from).topLeft() + at;
     const QPoint end = geometry(to).topLeft() + dropAt;
-    xdotool({"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown",
-             "1"});
+    xdotool(
+        {"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown", "1"});
+    if (pressed)
+        pressed();
     // Every step is a motion the source tells the window under the pointer about.
     constexpr int steps = 12;
     for (int i = 1; i <= steps; ++i) {

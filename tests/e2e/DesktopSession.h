@@ -106,10 +106,12 @@ class DesktopSession : public testing::Test {
     void click(const QString& window, QPoint at, int button = 1);
     void movePointer(const QString& window, QPoint at);
     // Drags with the left button from a point of one window to a point of another (of any
-    // program), in small steps as a hand would. `overTarget` is called with the button still
-    // held once the pointer has arrived: it waits for whatever must hold before the drop.
+    // program), in small steps as a hand would. `pressed` is called once the button is down,
+    // before the pointer moves: it waits until the source has taken the press. `overTarget` is
+    // called with the button still held once the pointer has arrived: it waits for whatever must
+    // hold before the drop.
     void drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,
-              const std::function<void()>& overTarget = {});
+              const std::function<void()>& pressed, const std::function<void()>& overTarget);
 
     // Where a window is on the screen.
     QRect geometry(const QString& window);

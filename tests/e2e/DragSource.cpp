@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A small window that drags one file, as a file manager does: `quavon_drag_source FILE`. Once it
-// is on the screen it prints "window <id>"; a press starts the drag, offering the file to be
-// copied or moved (moved by default, as a file manager within one disk would); while it is over
-// a window it prints what that window would take ("over copy", "over none"); and when the
-// drag ends it prints "dropped <action>". It runs on until it is ended, as a file manager does:
-// the window it dropped on asks it for the file's name only after the drop.
+// has been drawn on the screen it prints "window <id>"; a press prints "pressed" and starts the
+// drag, offering the file to be copied or moved (moved by default, as a file manager within one
+// disk would); while it is over a window it prints what that window would take ("over copy", "over
+// none"); and when the drag ends it prints "dropped <action>". It runs on until it is ended, as a
+// file manager does: the window it dropped on asks it for the file's name only after the drop.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -37,7 +36,19 @@ class DragSource : public QWidget {
     }
 
   protected:
+    // Told only once the window is drawn: before that the window manager may still be placing it,
+    // and a press aimed at it could land elsewhere.
+    void paintEvent(QPaintEvent*) override {
+        if (told_)
+            return;
+        told_ = true;
+        std::printf("window %llu\n", static_cast<unsigned long long>(winId()));
+        std::fflush(stdout);
+    }
+
     void mousePressEvent(QMouseEvent*) override {
+        std::printf("pressed\n");
+        std::fflush(stdout);
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(file_)});
@@ -53,6 +64,7 @@ class DragSource : public QWidget {
 
   private:
     QString file_;
+    bool told_ = false;
 };
 
 } // namespace
@@ -63,9 +75,5 @@ int main(int argc, char** argv) {
         return 2;
     DragSource source(QString::fromLocal8Bit(argv[1]));
     source.show();
-    QTimer::singleShot(0, &source, [&source] {
-        std::printf("window %llu\n", static_cast<unsigned long long>(source.winId()));
-        std::fflush(stdout);
-    });
     return app.exec();
 }

@@ -77,6 +77,13 @@ elseif(CHECK STREQUAL "desktop_entry")
         message(FATAL_ERROR "${desktop_file} does not take WAV files: MimeType=${types}, "
                             "Exec=${exec}")
     endif()
+    # What a German desktop shows of it in its menus and searches.
+    foreach(key GenericName Comment Keywords)
+        file(STRINGS ${desktop_file} german REGEX "^${key}\\[de\\]=.")
+        if(NOT german)
+            message(FATAL_ERROR "${desktop_file} has no German ${key}.")
+        endif()
+    endforeach()
 
 elseif(CHECK STREQUAL "metainfo")
     require_program(appstreamcli appstreamcli appstream)
@@ -88,6 +95,11 @@ elseif(CHECK STREQUAL "metainfo")
     list(FILTER notes EXCLUDE REGEX "cid-contains-uppercase-letter")
     if(notes)
         message(FATAL_ERROR "appstreamcli --pedantic has more to say:${notes}")
+    endif()
+    # A German software centre shows a German summary and description.
+    file(READ ${metainfo_file} metainfo)
+    if(NOT metainfo MATCHES "<summary xml:lang=\"de\">" OR NOT metainfo MATCHES "<p xml:lang=\"de\">")
+        message(FATAL_ERROR "${metainfo_file} has no German summary and description.")
     endif()
     # The tree check also finds the desktop entry that the metainfo launches.
     validate(${appstreamcli} validate-tree --no-net ${ROOT})

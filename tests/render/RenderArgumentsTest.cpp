@@ -198,7 +198,7 @@ TEST_P(MalformedCommandLines, AreRefusedWithWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     RenderArguments, MalformedCommandLines,
     testing::Values(
-        Malformed{"NoCommand", {}, "tone, modulate or play"},
+        Malformed{"NoCommand", {}, "tone, modulate, play or analyze"},
         Malformed{"UnknownCommand", {"export", "-o", "x.wav"}, "export"},
         Malformed{"ToneWithoutOutput",
                   {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"},
@@ -402,7 +402,7 @@ TEST(RenderArguments, ArgumentsOutOfPlaceAreNamed) {
         {{"--wave", "sine", "tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
          "quavon-render: --wave goes after the command tone."},
         {{"nonsense", "tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
-         "quavon-render: unknown command \"nonsense\"; it is tone, modulate or play."},
+         "quavon-render: unknown command \"nonsense\"; it is tone, modulate, play or analyze."},
         // "--" ends the options also for a command that reads no file.
         {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav", "--",
           "--help"},

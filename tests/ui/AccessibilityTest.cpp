@@ -139,6 +139,7 @@ TEST_F(Accessibility, EveryVisibleObjectOfTheWindowHasItsNameRoleAndValue) {
         {R::CheckBox, "Exact pitch", "", "", true},
         {R::Graphic, "Play lamp", "Stopped", "Stopped", false},
         {R::Graphic, "Preview lamp", "Stopped", "Stopped", false},
+        {R::Chart, "Input level", "", "Select... a recording to see where the gate opens", true},
     };
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(window, nullptr);

@@ -102,6 +102,21 @@ TEST_F(ExactPitch, TheBoxStandsInFreeSpaceOfTheOscillatorGroup) {
     }
 }
 
+// In German the radios' labels are longer and take more room to the right: still none of them
+// reaches the box.
+TEST_F(ExactPitch, TheBoxStaysClearOfTheGermanRadios) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral("quavon_de"), QStringLiteral(":/i18n")));
+    QCoreApplication::installTranslator(&german);
+    open();
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(box()->text(), german.translate("Layout102", "E&xact pitch"));
+    for (const int radio : {sineRadio, sawtoothRadio, squareRadio}) {
+        SCOPED_TRACE(control<QRadioButton>(radio)->text().toStdString());
+        EXPECT_FALSE(dialog.control(radio)->geometry().intersects(box()->geometry()));
+    }
+}
+
 TEST_F(ExactPitch, TheBoxShowsTheStoredChoiceAndAltXTurnsItAtOnce) {
     dialog.exactPitch = true;
     openActive();

@@ -37,7 +37,8 @@ TEST_F(MainWindow, OpensWithTheDefaultSettings) {
 
 TEST_F(MainWindow, IsAFixedSizeWindowWithAMinimiseBoxAndNoMaximiseBox) {
     open();
-    EXPECT_EQ(dialog.size(), QSize(294, 284));
+    // 196 by 175 dialog units, and 48 more below them for the level view.
+    EXPECT_EQ(dialog.size(), QSize(294, 362));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -92,8 +93,8 @@ TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
     const int order[] = {Res::frequencySlider, Res::gateSlider,   Res::mixSlider,
                          Res::quitButton,      Res::aboutButton,  Res::playButton,
                          Res::lengthBox,       Res::exportButton, Res::modulateButton,
-                         Res::previewButton,   Res::selectButton, Res::exactPitchBox,
-                         Res::sineRadio};
+                         Res::previewButton,   Res::selectButton, Res::levelView,
+                         Res::exactPitchBox,   Res::sineRadio};
     for (int id : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog.control(id)) << "expected control " << id;
