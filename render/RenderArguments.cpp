@@ -196,7 +196,7 @@ const OptionRow optionRows[] = {
      "the tone at exactly HZ, as with the window's \"Exact pitch\";\n"
      "without it the tone repeats every trunc(44100 / HZ) samples\n"
      "and so sounds at 44100 / trunc(44100 / HZ) Hz",
-     {optional, optional, optional},
+     {optional, optional, optional, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_flag(names, request.settings.exactPitch);
      }},
