@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     SoundOutput::prepareProcess();
     // Reading the font configuration (some sixty files) is the longest single step before the
     // window can be laid out; it runs while Qt connects to the display. Qt's own call then finds
-    // it done, or does it itself if it comes first.
-    std::thread(FcInit).detach();
+    // it done, or does it itself if it comes first. A program that ends before the window (a
+    // mistake on the command line) waits for it, so that the end does not meet it half done.
+    const std::jthread fontConfiguration(FcInit);
     Translations translations(Translations::userLanguage());
     language = &translations;
     qInstallMessageHandler(startupMessages);

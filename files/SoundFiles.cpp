@@ -172,9 +172,9 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
     std::string reason;
     const char* refusal = nullptr;
     // The library opens a WAV file without frames; such a file counts as not opened. Nor can a
-    // length beyond 32 bits be kept.
-    if (sfInfo.frames <= 0 || sfInfo.frames > std::numeric_limits<uint32_t>::max() ||
-        sfInfo.samplerate <= 0 || sfInfo.channels <= 0 || sfInfo.format == 0) {
+    // length beyond 32 bits be kept. A rate, channel count or format of 0 the library refuses
+    // itself, before these checks.
+    if (sfInfo.frames <= 0 || sfInfo.frames > std::numeric_limits<uint32_t>::max()) {
         refusal = FileMessage::openFailed;
         reason = sfInfo.frames <= 0 ? "No samples in the file" : "Too long";
     } else if (!isWavContainer(sfInfo.format) || linearPcmBits(sfInfo.format) == 0) {

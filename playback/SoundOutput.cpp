@@ -20,10 +20,10 @@ namespace {
 constexpr Uint16 deviceFrames = 1024;
 
 // What a PulseAudio server (or PipeWire's) is asked to hold ahead, in ms: twice the device
-// buffer. SDL asks for a target length of one device buffer, and the server's graph then runs
-// at a quarter of it: with 1024 frames PipeWire's 48 kHz graph ran at 256-frame periods and now
-// and then missed one, a 5 ms hole in the sound. libpulse takes the target length from
-// PULSE_LATENCY_MSEC instead when that is set.
+// buffer. Left to SDL the target length would be one device buffer, and the server's graph runs
+// at a quarter of the target: for 1024 frames, PipeWire's 48 kHz graph at 256-frame periods, of
+// which it now and then misses one, a 5 ms hole in the sound. libpulse takes the target length
+// from PULSE_LATENCY_MSEC instead when that is set.
 constexpr const char* serverLatencyMs = "46";
 
 // How a desktop's volume control shows the stream: by the program's name, its role and the

@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyleFactory>
-#include <QTextStream>
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
@@ -29,7 +28,11 @@
 namespace {
 
 // Splits a layout line into words; a word in double quotes may hold blanks and \n, \" and \\.
+// Anything else after a backslash, or a quote left open, would lose text, and is refused.
 QStringList words(const QString& line) {
+    const auto refused = [&](const char* what) {
+        return std::runtime_error(std::string(what) + " in: " + line.toStdString());
+    };
     QStringList out;
     int i = 0;
     while (i < line.size()) {
@@ -40,13 +43,16 @@ QStringList words(const QString& line) {
         QString word;
         if (line[i] == u'"') {
             for (++i; i < line.size() && line[i] != u'"'; ++i) {
-                if (line[i] == u'\\' && i + 1 < line.size()) {
-                    ++i;
+                if (line[i] == u'\\') {
+                    if (++i == line.size() || !QStringLiteral("n\"\\").contains(line[i]))
+                        throw refused("an unknown escape");
                     word += line[i] == u'n' ? QChar(u'\n') : line[i];
                 } else {
                     word += line[i];
                 }
             }
+            if (i == line.size())
+                throw refused("a quote left open");
             ++i; // the closing quote
         } else {
             while (i < line.size() && !line[i].isSpace())
@@ -57,20 +63,23 @@ QStringList words(const QString& line) {
     return out;
 }
 
-// The rows of a resource table as words, without blank lines and # comments; none when the
-// resource is missing.
-std::optional<std::vector<QStringList>> tableRows(const QString& resource) {
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
+// The rows of a table as words, without blank lines and # comments.
+std::vector<QStringList> rowsOf(const QString& text) {
     std::vector<QStringList> rows;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
         if (!line.isEmpty() && !line.startsWith(u'#'))
             rows.push_back(words(line));
     }
     return rows;
+}
+
+// The rows of a resource table; none when the resource is missing.
+std::optional<std::vector<QStringList>> tableRows(const QString& resource) {
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    return rowsOf(QString::fromUtf8(file.readAll()));
 }
 
 int number(const QString& word, int layoutId) {
@@ -224,15 +233,31 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
 } // namespace
 
 DialogLayout loadLayout(int layoutId) {
-    const auto rows = tableRows(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
-    if (!rows)
+    QFile file(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw std::runtime_error("layout " + std::to_string(layoutId) + " is missing");
+    return parseLayout(QString::fromUtf8(file.readAll()), layoutId);
+}
+
+DialogLayout parseLayout(const QString& text, int layoutId) {
+    // Every flag a layout may carry; one misspelt would be passed over without a word.
+    static const QStringList knownFlags{
+        "autohscroll", "black",       "border",     "buddy-right", "caption",    "centred",
+        "group",       "hidden",      "horizontal", "minimizebox", "modalframe", "nowrap",
+        "popup",       "sysmenu",     "tabstop",    "taskbar",     "ticks-both", "ticks-right",
+        "ticks-top",   "transparent", "vertical"};
+    const auto refused = [&](const std::string& what, const QStringList& w) {
+        return std::runtime_error("layout " + std::to_string(layoutId) + ": " + what + " " +
+                                  w.join(u' ').toStdString());
+    };
     DialogLayout layout;
     const QByteArray context = "Layout" + QByteArray::number(layoutId);
-    for (const QStringList& w : *rows) {
+    for (const QStringList& w : rowsOf(text)) {
         if (w.size() < 7)
-            throw std::runtime_error("layout " + std::to_string(layoutId) + ": short line " +
-                                     w.join(u' ').toStdString());
+            throw refused("short line", w);
+        for (const QString& flag : w.mid(7))
+            if (!knownFlags.contains(flag))
+                throw refused("unknown flag " + flag.toStdString() + " in", w);
         if (w[0] == "dialog") {
             layout.caption = translated(context.constData(), w[2]);
             layout.units = QSize(number(w[5], layoutId), number(w[6], layoutId));
@@ -244,6 +269,9 @@ DialogLayout loadLayout(int layoutId) {
             ControlSpec spec;
             spec.kind = w[0];
             spec.id = w[1] == "-" ? -1 : number(w[1], layoutId);
+            for (const ControlSpec& earlier : layout.controls)
+                if (spec.id >= 0 && earlier.id == spec.id)
+                    throw refused("a second control numbered " + w[1].toStdString(), w);
             // A picture's text is the number of its picture.
             spec.text = spec.kind == "picture" ? w[2] : translated(context.constData(), w[2]);
             spec.units = QRect(number(w[3], layoutId), number(w[4], layoutId),

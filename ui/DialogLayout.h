@@ -39,6 +39,10 @@ struct DialogLayout {
 // English of the file when no translation is installed).
 DialogLayout loadLayout(int layoutId);
 
+// A layout from its text. A line that would lose something (a quote left open, an unknown escape
+// or flag, a control number given twice, too few words) throws std::runtime_error.
+DialogLayout parseLayout(const QString& text, int layoutId);
+
 // Dialog units to pixels with fixed base units: 1.5 pixels across and 1.625 down per unit, at
 // 96 dpi (Qt scales pixels by the screen's device pixel ratio). Each edge is rounded on its own,
 // so neighbouring controls stay flush.

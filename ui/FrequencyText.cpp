@@ -11,19 +11,22 @@ QString frequencyReadoutText(float frequencyHz) {
     return QString::asprintf("%.2f Hz", double(frequencyHz));
 }
 
-QString frequencyReading(float frequencyHz, bool exactPitch) {
-    const QString shown = frequencyReadoutText(frequencyHz);
+QString soundingNote(float frequencyHz, bool exactPitch) {
     const double sounding = soundingFrequency(pitchFor(exactPitch), frequencyHz);
     const double set = frequencyHz;
     if (sounding == set || sounding == 0.0)
-        return shown;
+        return QString();
     // With whole hertz the two differ by at least 1 / 44100 Hz, which five decimals show.
     int decimals = 2;
     while (decimals < 5 && QString::asprintf("%.*f", decimals, sounding) ==
                                QString::asprintf("%.*f", decimals, set))
         ++decimals;
-    return QCoreApplication::translate("FrequencyText", "%1, sounds at %2 Hz")
-        .arg(shown, QString::asprintf("%.*f", decimals, sounding));
+    return QCoreApplication::translate("FrequencyText", ", sounds at %1 Hz")
+        .arg(QString::asprintf("%.*f", decimals, sounding));
+}
+
+QString frequencyReading(float frequencyHz, bool exactPitch) {
+    return frequencyReadoutText(frequencyHz) + soundingNote(frequencyHz, exactPitch);
 }
 
 std::optional<int> typedFrequency(const QString& text) {

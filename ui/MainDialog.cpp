@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -75,6 +76,7 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
     previewLampOff_ = iconPixmap(Res::previewLampOff);
+    connect(&soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
 }
 
 MainDialog::~MainDialog() {
@@ -132,6 +134,13 @@ int MainDialog::controlId(const QWidget* widget) const {
 
 void MainDialog::createWindow() {
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
+    // The lamps beside Play and Preview: pictures that clicks pass through.
+    for (auto [lamp, place] :
+         {std::pair{&playLamp_, playLampRect}, {&previewLamp_, previewLampRect}}) {
+        *lamp = new QLabel(this);
+        (*lamp)->setGeometry(place);
+        (*lamp)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     createSystemMenu();
     connectCommands();
     addNoteMenuKeys();
@@ -150,7 +159,8 @@ void MainDialog::destroyWindow() {
     hide();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
-    systemMenu_ = nullptr; // a child like the controls, deleted with them
+    systemMenu_ = nullptr; // children like the controls, deleted with them
+    playLamp_ = previewLamp_ = nullptr;
     controls_.clear();
     qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
     destroy();
@@ -200,7 +210,7 @@ bool MainDialog::exchangeData(Direction direction) {
 }
 
 void MainDialog::initDialog() {
-    describeControls(*this);
+    describeControls(controls_, playLamp_, previewLamp_);
     exchangeData(toControls);
     addAboutItem();
 
@@ -236,8 +246,6 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    painter.drawPixmap(playLampRect, playing ? playLampOn_ : playLampOff_);
-    painter.drawPixmap(previewLampRect, previewing ? previewLampOn_ : previewLampOff_);
     QDialog::paintEvent(event);
 }
 

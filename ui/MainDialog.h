@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <map>
 
@@ -15,9 +16,9 @@
 
 class LevelView;
 class QAbstractButton;
+class QLabel;
 class QMenu;
 class QSlider;
-class QTimer;
 
 // The program's one window and the holder of all its run-time state. The object outlives its
 // window: runModal builds the window, runs it and destroys it again, and the settings fields
@@ -90,7 +91,6 @@ class MainDialog : public QDialog {
     // Set-up and window services.
     void initDialog();
     void onPaint();
-    QIcon onQueryDragIcon() const { return smallIcon; }
     void onQuit();
 
     // Parameter controls and readouts.
@@ -144,7 +144,7 @@ class MainDialog : public QDialog {
     void exportOscillator();
     void modulateToFile();
 
-    // Where the lamps are drawn.
+    // Where the lamps are shown.
     static constexpr QRect playLampRect{212, 64, 16, 16};
     static constexpr QRect previewLampRect{212, 227, 16, 16};
 
@@ -177,14 +177,16 @@ class MainDialog : public QDialog {
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QTimer* soundWatch_ = nullptr; // runs while a loop sounds
+    QTimer soundWatch_; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
     QString inputWhenShown_;
     bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.
     bool dropPress_ = false;
-    // The lamps' pictures, loaded once.
+    // The lamps while the window exists, and their pictures, loaded once.
+    QLabel* playLamp_ = nullptr;
+    QLabel* previewLamp_ = nullptr;
     QPixmap playLampOn_;
     QPixmap playLampOff_;
     QPixmap previewLampOn_;

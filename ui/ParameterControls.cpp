@@ -17,8 +17,11 @@
 
 namespace {
 
-void setReadout(MainDialog& dialog, int id, const QString& text) {
+// Rewrites a slider's readout, and tells screen readers what it shows now.
+void setReadout(MainDialog& dialog, int id, QSlider* slider, const QString& text) {
     qobject_cast<QLabel*>(dialog.control(id))->setText(text);
+    if (slider)
+        tellReading(slider, text);
 }
 
 void configure(QSlider* slider, const SliderPositions& positions, int position) {
@@ -51,21 +54,19 @@ void MainDialog::configureParameterControls() {
 void MainDialog::readFrequencySlider() {
     frequencyHz = FrequencyScale::hertzAt(frequencySlider->value());
     const QString shown = frequencyReadoutText(frequencyHz);
-    setReadout(*this, Res::frequencyReadout, shown);
-    // The tooltip (and the slider's description) tells the frequency that really sounds.
-    const QString reading = frequencyReading(frequencyHz, exactPitch);
-    control(Res::frequencyReadout)->setToolTip(reading == shown ? QString() : reading);
-    announceReading(frequencySlider);
+    setReadout(*this, Res::frequencyReadout, nullptr, shown);
+    // The tooltip and the slider's description tell the frequency that really sounds.
+    const QString note = soundingNote(frequencyHz, exactPitch);
+    control(Res::frequencyReadout)->setToolTip(note.isEmpty() ? QString() : shown + note);
+    tellReading(frequencySlider, shown, note);
 }
 
 void MainDialog::readLevelSliders() {
     gateDb = GateScale::decibelsAt(gateSlider->value());
-    setReadout(*this, Res::gateReadout, QString::asprintf("%.1f dB", double(gateDb)));
+    setReadout(*this, Res::gateReadout, gateSlider, QString::asprintf("%.1f dB", double(gateDb)));
     mixPercent = MixScale::wetAt(mixSlider->value());
-    setReadout(*this, Res::wetReadout, QString::asprintf("%d %%", int(mixPercent)));
-    setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
-    announceReading(gateSlider);
-    announceReading(mixSlider);
+    setReadout(*this, Res::wetReadout, mixSlider, QString::asprintf("%d %%", int(mixPercent)));
+    setReadout(*this, Res::dryReadout, nullptr, QString::asprintf("%d %%", 100 - int(mixPercent)));
     levelView()->setGatePosition(gateSlider->value());
 }
 

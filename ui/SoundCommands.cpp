@@ -55,8 +55,7 @@ void MainDialog::takeSoundDevice() {
 void MainDialog::closeSoundDevice() {
     if (!soundEnabled)
         return;
-    if (soundWatch_)
-        soundWatch_->stop();
+    soundWatch_.stop();
     soundDevice.close(); // a sounding buffer just falls silent
     bufferCreated = false;
 }
@@ -71,16 +70,11 @@ bool MainDialog::createPlaybackBuffer(size_t samples) {
 
 void MainDialog::startLoopPlayback() {
     soundDevice.startLoop();
-    if (!soundWatch_) {
-        soundWatch_ = new QTimer(this);
-        connect(soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
-    }
-    soundWatch_->start(soundWatchMs);
+    soundWatch_.start(soundWatchMs);
 }
 
 void MainDialog::stopPlayback() {
-    if (soundWatch_)
-        soundWatch_->stop();
+    soundWatch_.stop();
     soundDevice.stop();
     bufferCreated = false;
 }
@@ -164,9 +158,13 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(playLampRect);
-    repaint(previewLampRect);
-    announceLamps(*this);
+    for (auto [lamp, picture] : {std::pair{playLamp_, playing ? &playLampOn_ : &playLampOff_},
+                                 {previewLamp_, previewing ? &previewLampOn_ : &previewLampOff_}}) {
+        if (lamp->pixmap().cacheKey() != picture->cacheKey())
+            lamp->setPixmap(*picture);
+        lamp->repaint();
+    }
+    tellLampStates(playLamp_, playing, previewLamp_, previewing);
     // While Preview sounds, the level view shows where in the loop it is.
     if (previewing)
         levelView()->followPlayback([this] { return soundDevice.playPosition(); });

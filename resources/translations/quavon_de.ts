@@ -81,17 +81,6 @@
     </message>
 </context>
 <context>
-    <name>FrequencyText</name>
-    <message>
-        <source>%1, sounds at %2 Hz</source>
-        <translation>%1, klingt mit %2 Hz</translation>
-    </message>
-    <message>
-        <source>Sorry frequency must be between 1 and 5000 Hz.</source>
-        <translation>Die Frequenz muss leider zwischen 1 und 5000 Hz liegen.</translation>
-    </message>
-</context>
-<context>
     <name>CommandLine</name>
     <message>
         <source>Test tones and a level-keyed gate for WAV recordings, in one window.
@@ -136,6 +125,17 @@ Veröffentlicht unter der MIT-Lizenz.
     <message>
         <source>[file]</source>
         <translation>[Datei]</translation>
+    </message>
+</context>
+<context>
+    <name>FrequencyText</name>
+    <message>
+        <source>Sorry frequency must be between 1 and 5000 Hz.</source>
+        <translation>Die Frequenz muss leider zwischen 1 und 5000 Hz liegen.</translation>
+    </message>
+    <message>
+        <source>, sounds at %1 Hz</source>
+        <translation>, klingt mit %1 Hz</translation>
     </message>
 </context>
 <context>

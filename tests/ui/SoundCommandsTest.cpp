@@ -220,6 +220,26 @@ TEST_F(SoundCommands, AnOutputLostWhilePlayingStopsItWithOneMessage) {
     press(playButton);
 }
 
+// The dialog object outlives its window; one built again watches its loops as the first did.
+TEST_F(SoundCommands, AWindowBuiltAgainStillNoticesALostOutput) {
+    open();
+    press(playButton);
+    press(playButton);
+    dialog.destroyWindow();
+    open();
+    {
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        press(playButton);
+    }
+    ASSERT_TRUE(dialog.playing);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog.playing && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dialog.playing);
+    EXPECT_EQ(boxes.errors, QStringList{"The sound output was lost!\nThe sound has stopped.\n"
+                                        "SDL: the output stream of disk was disconnected."});
+}
+
 TEST_F(SoundCommands, ClosingTheWindowWhilePlayingReleasesTheSoundAtOnce) {
     open();
     press(playButton);

@@ -38,7 +38,23 @@ class RecordingTranslator : public QTranslator {
         known_ << QString::fromUtf8(source) << found;
         return found;
     }
-    bool looked(const QString& text) const { return known_.contains(text); }
+    // Looked up as it is, or made from a looked-up text by filling in its placeholders (%1).
+    bool looked(const QString& text) const {
+        if (known_.contains(text))
+            return true;
+        static const QRegularExpression placeholder(QStringLiteral("\\\\%\\d"));
+        for (const QString& known : known_) {
+            if (!known.contains(u'%'))
+                continue;
+            QString pattern = QRegularExpression::escape(known);
+            pattern.replace(placeholder, QStringLiteral(".+"));
+            if (QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                    .match(text)
+                    .hasMatch())
+                return true;
+        }
+        return false;
+    }
 
   private:
     QTranslator program_;
@@ -100,10 +116,18 @@ class TranslatedWindows : public DialogTest, public testing::WithParamInterface<
         QCoreApplication::removeTranslator(&translator);
     }
 
+    // A slider's reading: its readout's text, then a text looked up ("50 % wet").
+    bool isReadingWithLookedUpWords(const QString& text) const {
+        static const QRegularExpression reading(QStringLiteral("^-?\\d+(\\.\\d+)? (Hz|dB|%)"));
+        const QRegularExpressionMatch found = reading.match(text);
+        return found.hasMatch() && translator.looked(text.mid(found.capturedLength()));
+    }
+
     void expectAllLookedUp(QWidget* window) {
         for (const QString& text : textsOf(window)) {
             const QString shown = text.section(u'\t', 0, 0);
-            EXPECT_TRUE(translator.looked(shown) || isReading(shown))
+            EXPECT_TRUE(translator.looked(shown) || isReading(shown) ||
+                        isReadingWithLookedUpWords(shown))
                 << "not translated: " << text.toStdString();
         }
     }
