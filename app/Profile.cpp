@@ -1,49 +1,93 @@
 // SPDX-License-Identifier: MIT
 #include "Profile.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
 #include <QSettings>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "DecimalDigits.h"
+
+// What an OpenProfile holds: the profile as read (none when it is not a regular file), and what
+// was stored while it lived, written when it goes.
+struct HeldProfile {
+    std::unique_ptr<QSettings> file;
+    QMap<QString, QVariant> stored;
+};
 
 namespace {
 
-// The profile that an OpenProfile holds open, or none.
-QSettings* shared = nullptr;
+HeldProfile* held = nullptr;
+
+bool told = false;
+
+// A FIFO would hold the start-up for ever, and an atomic save renames a new file over whatever a
+// link leads to, a device as well: anything at the profile's path that is not a regular file
+// (links followed) is neither read nor written. Missing is fine: the save creates it. Said once.
+bool mayUse(const QString& path) {
+    struct stat status {};
+    const bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    if (found ? S_ISREG(status.st_mode) : errno != ELOOP)
+        return true; // a regular file, or none (the rest Qt fails on quietly)
+    if (!told) {
+        told = true;
+        const QString text = QCoreApplication::translate(
+            "Profile", "%1 is not a regular file: the settings are neither read from it nor saved "
+                       "to it.");
+        std::fprintf(stderr, "quavon: %s\n", text.arg(path).toLocal8Bit().constData());
+    }
+    return false;
+}
 
 std::unique_ptr<QSettings> openProfileFile() {
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("Quavon"), QStringLiteral("quavon"));
+    const QString path = profilePath();
+    if (!mayUse(path))
+        return nullptr;
+    // This one file, without Qt's fallbacks to files of the organisation or the system.
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     // Written into a new file that replaces the old one only when complete and on the disk, so a
     // crash or a full disk leaves the old profile whole (Qt's default, relied on here).
     settings->setAtomicSyncRequired(true);
     return settings;
 }
 
-// Runs use on the shared profile, or on one opened for this call alone.
-template <typename Use> auto withProfile(Use use) {
-    if (shared != nullptr)
-        return use(*shared);
-    const std::unique_ptr<QSettings> own = openProfileFile();
-    return use(*own);
+QString keyOf(const QString& section, const QString& key) {
+    return section + u'/' + key;
 }
 
 } // namespace
 
+QString profilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quavon/quavon.ini");
+}
+
 OpenProfile::OpenProfile() {
-    if (shared == nullptr) {
-        settings_ = openProfileFile().release();
-        shared = settings_;
+    if (held == nullptr) {
+        held_ = new HeldProfile{openProfileFile(), {}};
+        held = held_;
     }
 }
 
 OpenProfile::~OpenProfile() {
-    if (settings_ == nullptr)
+    if (held_ == nullptr)
         return;
-    shared = nullptr;
-    delete settings_; // writes what changed, once
+    held = nullptr;
+    // Looked at again: it may have been replaced while the program ran.
+    if (held_->file && !held_->stored.isEmpty() && mayUse(held_->file->fileName())) {
+        for (auto it = held_->stored.cbegin(); it != held_->stored.cend(); ++it)
+            held_->file->setValue(it.key(), it.value());
+        held_->file.reset(); // writes what changed, once
+    }
+    delete held_;
 }
 
 std::optional<uint32_t> parseProfileInt(const QString& text) {
@@ -61,8 +105,15 @@ std::optional<uint32_t> parseProfileInt(const QString& text) {
 }
 
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue) {
-    const QVariant stored =
-        withProfile([&](QSettings& profile) { return profile.value(section + u'/' + key); });
+    const QString name = keyOf(section, key);
+    QVariant stored;
+    if (held != nullptr) {
+        stored = held->stored.contains(name) ? held->stored.value(name)
+                 : held->file                ? held->file->value(name)
+                                             : QVariant();
+    } else if (const std::unique_ptr<QSettings> own = openProfileFile()) {
+        stored = own->value(name);
+    }
     // A text with commas comes back as a list, which is no integer either.
     if (!stored.isValid() || stored.typeId() == QMetaType::QStringList)
         return defaultValue;
@@ -70,12 +121,17 @@ uint32_t readProfileInt(const QString& section, const QString& key, uint32_t def
 }
 
 bool profileHasKey(const QString& section, const QString& key) {
-    return withProfile([&](QSettings& profile) { return profile.contains(section + u'/' + key); });
+    const QString name = keyOf(section, key);
+    if (held != nullptr)
+        return held->stored.contains(name) || (held->file && held->file->contains(name));
+    const std::unique_ptr<QSettings> own = openProfileFile();
+    return own && own->contains(name);
 }
 
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
-    withProfile([&](QSettings& profile) {
-        profile.setValue(section + u'/' + key, value);
-        return 0;
-    });
+    if (held != nullptr) {
+        held->stored.insert(keyOf(section, key), value);
+    } else if (const std::unique_ptr<QSettings> own = openProfileFile()) {
+        own->setValue(keyOf(section, key), value);
+    }
 }
