@@ -70,13 +70,14 @@ int awaitEnding(const sigset_t& endings, uint32_t seconds, SoundOutput& sound) {
     }
 }
 
-// Play's loop: whole periods of the tone, at most one second.
+// Play's loop: whole periods of the tone, at most one second (exactly one with --exact).
 bool fillWithTone(SoundOutput& sound, const Settings& settings) {
-    if (!sound.createBuffer(static_cast<size_t>(loopLength(settings.frequencyHz)))) {
+    const Pitch pitch = pitchFor(settings.exactPitch);
+    if (!sound.createBuffer(static_cast<size_t>(loopLength(settings.frequencyHz, pitch)))) {
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    OscillatorRendering(settings.waveType, settings.frequencyHz).render(sound.buffer());
+    OscillatorRendering(settings.waveType, settings.frequencyHz, pitch).render(sound.buffer());
     sound.startLoop();
     return true;
 }
@@ -92,7 +93,7 @@ bool fillWithModulation(SoundOutput& sound, std::unique_ptr<InputFile> input,
     const std::string path = input->path();
     auto fill = std::make_shared<ModulationFill>(
         std::move(input), ModulationRun(settings.waveType, settings.frequencyHz, settings.gateDb,
-                                        settings.mixPercent));
+                                        settings.mixPercent, pitchFor(settings.exactPitch)));
     if (!sound.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
             const bool ok = fill->next(next);
             reason = fill->failure();

@@ -2,6 +2,7 @@
 #include "DialogLayout.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -170,6 +171,13 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
                            "QRadioButton::indicator { width: 13px; height: 13px; }"));
         return radio;
     }
+    if (kind == "checkbox") {
+        auto* box = new QCheckBox(spec.text, parent);
+        // The classic check box's mark and gap, as the radios have theirs.
+        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; } "
+                                          "QCheckBox::indicator { width: 13px; height: 13px; }"));
+        return box;
+    }
     if (kind == "slider")
         return makeSlider(spec, parent);
     if (kind == "button" || kind == "defbutton") {
@@ -331,9 +339,9 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             radioGroup->addButton(radio);
         }
 
-        const bool focusable = spec.kind == "radio" || spec.kind == "slider" ||
-                               spec.kind == "button" || spec.kind == "defbutton" ||
-                               spec.kind == "edit";
+        const bool focusable = spec.kind == "radio" || spec.kind == "checkbox" ||
+                               spec.kind == "slider" || spec.kind == "button" ||
+                               spec.kind == "defbutton" || spec.kind == "edit";
         if (spec.has("tabstop"))
             tabStops.push_back(control);
         else if (focusable)

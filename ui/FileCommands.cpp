@@ -98,8 +98,8 @@ void MainDialog::exportOscillator() {
     // A job stopped because the program is ending leaves the old file and says nothing.
     const JobStop stop;
     if (const FileError error =
-            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds,
-                                [&] { return stop.requested(); });
+            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, pitchFor(exactPitch),
+                                saveLengthSeconds, [&] { return stop.requested(); });
         error && !stop.ending())
         reportFileError(this, error);
 }
@@ -132,7 +132,7 @@ void MainDialog::modulateToFile() {
     const JobStop stop;
     {
         ProgressDialog progress(this, input.file->info().frames);
-        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
+        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch));
         error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps(),
                                    [&] { return stop.requested(); });
     }

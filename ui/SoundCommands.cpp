@@ -138,9 +138,11 @@ bool MainDialog::readyToStart(bool& sounding) {
 void MainDialog::togglePlay() {
     if (!readyToStart(playing))
         return;
-    if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
+    const Pitch pitch = pitchFor(exactPitch);
+    if (!bufferCreated &&
+        !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz, pitch))))
         return;
-    OscillatorRendering(waveType, frequencyHz).render(soundDevice.buffer());
+    OscillatorRendering(waveType, frequencyHz, pitch).render(soundDevice.buffer());
     startLoopPlayback();
     playing = true;
     bufferCreated = true;
@@ -168,7 +170,8 @@ void MainDialog::togglePreview() {
     // The loop sounds as soon as its first blocks are modulated; the rest is filled while it
     // plays, far ahead of it. A read that fails before it starts is told as the open's failure.
     auto fill = std::make_shared<ModulationFill>(
-        std::move(input.file), ModulationRun(waveType, frequencyHz, gateDb, mixPercent));
+        std::move(input.file),
+        ModulationRun(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch)));
     const bool started =
         soundDevice.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
             const bool ok = fill->next(next);
