@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FileReplacement.h"
 
+#include "OutputFile.h" // syncData
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -399,7 +401,7 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
             ::unlinkat(folder_.get(), hiddenAside.c_str(), 0);
         }
     };
-    if (!copyRange(out.get(), aside.get(), oldSize) || ::fdatasync(aside.get()) != 0) {
+    if (!copyRange(out.get(), aside.get(), oldSize) || !syncData(aside.get())) {
         const int error = errno;
         dropAside();
         return failWithErrno(error);
@@ -410,7 +412,7 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
     std::string failure;
     if (newSize < oldSize && ::ftruncate(out.get(), newSize) != 0) {
         failure = std::strerror(errno);
-    } else if (!copyRange(temporary_.get(), out.get(), newSize) || ::fdatasync(out.get()) != 0) {
+    } else if (!copyRange(temporary_.get(), out.get(), newSize) || !syncData(out.get())) {
         failure = std::strerror(errno);
     }
     if (failure.empty()) {
@@ -450,7 +452,7 @@ int FileReplacement::openTargetToRead() {
 // too: then they are given a name beside the file, so that they are not lost with the program.
 std::string FileReplacement::putBack(int out, int aside, off_t size,
                                      const std::string& hiddenAside) {
-    if (copyRange(aside, out, size) && ::ftruncate(out, size) == 0 && ::fdatasync(out) == 0) {
+    if (copyRange(aside, out, size) && ::ftruncate(out, size) == 0 && syncData(out)) {
         if (!hiddenAside.empty()) {
             ::unlinkat(folder_.get(), hiddenAside.c_str(), 0);
         }

@@ -134,6 +134,7 @@ struct InputFile::Handle {
     SndfileHandle sound;
     std::string path;
     struct stat opened {};
+    int readErrno = 0; // what the system said to the last read that came up short
 };
 
 InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
@@ -149,12 +150,24 @@ size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
+        errno = 0;
         got = handle_->sound.read(out.data(), static_cast<sf_count_t>(whole));
+        handle_->readErrno = got < static_cast<sf_count_t>(whole) ? errno : 0;
     }
     got = std::max<sf_count_t>(got, 0);
     // The library leaves what it could not read as it was.
     std::fill(out.begin() + got, out.end(), int16_t{0});
     return static_cast<size_t>(got);
+}
+
+std::string InputFile::readFailure() const {
+    // A read the system refused is the library's error; one that met the end of the data early
+    // is none: the file is shorter than it was when it was opened.
+    if (handle_->sound.error() != SF_ERR_NO_ERROR) {
+        return handle_->readErrno != 0 ? std::strerror(handle_->readErrno)
+                                       : handle_->sound.strError();
+    }
+    return inputShrank;
 }
 
 InputFile::Change InputFile::changeSinceOpened() const {

@@ -100,6 +100,8 @@ class InputFile {
     // deliver, and any samples short of a whole frame at the end of out, count as 0. Returns
     // how many samples the file delivered.
     size_t read(std::span<int16_t> out);
+    // Why the last read delivered fewer samples than whole frames were asked for.
+    std::string readFailure() const;
 
     // Whether the file has changed since it was opened: written to or cut (changed), or its
     // path names another file or none now (gone). The open file itself reads on either way.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "DroppedFile.h"
+#include "JobStop.h"
 #include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -94,8 +95,12 @@ void MainDialog::exportOscillator() {
         modalBoxes().chooseFile(this, {FileRequest::Save, tr("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
-    if (const FileError error = writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz,
-                                                    pitchFor(exactPitch), saveLengthSeconds))
+    // A job stopped because the program is ending leaves the old file and says nothing.
+    const JobStop stop;
+    if (const FileError error =
+            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, pitchFor(exactPitch),
+                                saveLengthSeconds, [&] { return stop.requested(); });
+        error && !stop.ending())
         reportFileError(this, error);
 }
 
@@ -124,15 +129,14 @@ void MainDialog::modulateToFile() {
         return;
     }
     FileError error;
-    bool stopped = false;
+    const JobStop stop;
     {
         ProgressDialog progress(this, input.file->info().frames);
         ModulationRun run(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch));
         error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps(),
-                                   [&] { return progress.stopRequested(); });
-        stopped = progress.stopRequested();
+                                   [&] { return stop.requested(); });
     }
     // A job stopped because the program is ending leaves the old file and says nothing.
-    if (error && !stopped)
+    if (error && !stop.ending())
         reportFileError(this, error);
 }

@@ -27,6 +27,7 @@
 #include "LevelView.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
+#include "WindowWaits.h"
 
 namespace {
 
@@ -69,14 +70,15 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
 MainDialog::MainDialog() : QDialog(nullptr) {
     inputPath = QStringLiteral("/none/");
     // Every size a window manager or task bar may ask for.
+    QStringList bigIconFiles;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
-    smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
+        bigIconFiles << QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size);
+    bigIcon = loadIcon(bigIconFiles);
+    smallIcon = loadIcon({QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)}); // and its @2x
     playLampOn_ = iconPixmap(Res::playLampOn);
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
     previewLampOff_ = iconPixmap(Res::previewLampOff);
-    connect(&soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
 }
 
 MainDialog::~MainDialog() {
@@ -133,6 +135,7 @@ int MainDialog::controlId(const QWidget* widget) const {
 }
 
 void MainDialog::createWindow() {
+    keepWindowsAnsweringInWrites();
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     // The lamps beside Play and Preview: pictures that clicks pass through.
     for (auto [lamp, place] :
@@ -155,8 +158,9 @@ void MainDialog::createWindow() {
 void MainDialog::destroyWindow() {
     if (controls_.empty())
         return;
-    closeSoundDevice();
+    // Off the screen first: releasing the sound may have to wait a moment for a sound server.
     hide();
+    closeSoundDevice();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
     systemMenu_ = nullptr; // children like the controls, deleted with them

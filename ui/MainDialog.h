@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <map>
 
@@ -130,7 +129,9 @@ class MainDialog : public QDialog {
     void togglePreview();
     void refreshIndicators();
     void updateControlStates();
-    // While a loop sounds: ends it with a message if the sound output went away.
+    // Looks at what the sound output has answered: the device's answer when it was still
+    // awaited, an output that appeared after it was missing, and while a loop sounds, a lost
+    // output, a stream refused late or a fill that failed, which end the loop with a message.
     void checkSoundOutput();
 
     // Sound files.
@@ -173,11 +174,10 @@ class MainDialog : public QDialog {
     // The first half of Play and Preview: a sounding loop stops, else the output must be there.
     // True when the loop may start.
     bool readyToStart(bool& sounding);
-    void takeSoundDevice(); // the result of the device creation, told if it failed
+    void takeSoundDevice(bool opened); // the answer of the device creation, told if it failed
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QTimer soundWatch_; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
     QString inputWhenShown_;
     bool runEnded_ = false;

@@ -336,6 +336,32 @@ TEST_F(E2eNoSoundServer, SaysSoOnceOverTheWindowAndNothingElseOnStderr) {
     EXPECT_EQ(programOutput(), QString());
 }
 
+// The server comes up only after the program, as in a race at log-in: the output is looked
+// for again (every 2 s), and once it is there Play sounds.
+TEST_F(E2eNoSoundServer, PlaySoundsOnceTheServerHasComeUp) {
+    start();
+    const QString message = waitForWindow(QStringLiteral("Too bad..."));
+    waitForFocus(message);
+    keys({"Return"});
+    waitUntilGone(message);
+    server->start();
+    startRecording();
+    const QPoint lamp = geometry(mainWindow).topLeft() + playLamp;
+    const QString playLampOn = QStringLiteral(QUAVON_ICON_DIR "/131.png");
+    // Play is off until the output is found; each press looks whether it has come on.
+    const auto deadline = Clock::now() + 15s;
+    for (bool lit = false; !lit;) {
+        ASSERT_LT(Clock::now(), deadline) << "Play never came on";
+        waitForFocus(mainWindow);
+        keys({"alt+p"});
+        for (const auto look = Clock::now() + 500ms; !lit && Clock::now() < look;)
+            lit = showsLamp(screenshot(QStringLiteral("play-lamp")), lamp, playLampOn);
+    }
+    expectHeard(toneLoop(Sine, 440.0f));
+    waitForWindowCount(1); // and no second message
+    quit();
+}
+
 // The message can be shown while the window is still being set up, before its run starts: the
 // program must still end when it is asked to, and save its settings.
 TEST_F(E2eNoSoundServer, EndsOnSigtermWhileItSaysSo) {

@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "DirectFormula.h"
 #include "Modulation.h"
@@ -111,6 +116,7 @@ struct PlayCase {
     int signal;   // what ends it; 0: --seconds 1
     int status;
     bool exact = false; // with --exact: the window's loops with its "Exact pitch" box ticked
+    size_t inputFrames = 30000; // of the input of a preview
 };
 
 void PrintTo(const PlayCase& row, std::ostream* out) {
@@ -136,7 +142,7 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
         arguments.push_back("--exact");
     }
     if (c.preview) {
-        writeWav(input, varietyOfSamples(30000));
+        writeWav(input, varietyOfSamples(c.inputFrames));
         arguments.insert(arguments.end(), {"--gate", "-20", "--mix", "70", input});
         loop = previewLoop(input, c.waveType, std::stof(c.freq), -20.0f, 70, pitch);
     } else {
@@ -181,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129},
                     PlayCase{"ExactSine1000HzForASecond", 0, "1000", false, 0, 0, true},
                     PlayCase{"ExactSquare5000HzUntilCtrlC", 2, "5000", false, SIGINT, 130, true},
-                    PlayCase{"ExactPreviewForASecond", 1, "3000", true, 0, 0, true}),
+                    PlayCase{"ExactPreviewForASecond", 1, "3000", true, 0, 0, true},
+                    // Longer than what is modulated before it starts: the rest is filled while
+                    // it sounds.
+                    PlayCase{"LongPreviewUntilSigterm", 1, "440", true, SIGTERM, 143, false,
+                             3 * 65536 + 11}),
     [](const testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayCommand, WithoutASoundOutputItSaysSoAndFails) {
@@ -208,6 +218,55 @@ TEST(PlayCommand, AnOutputLostWhileItSoundsStopsItWithTheWindowsMessage) {
     EXPECT_EQ(withoutDiskNotices(run.err),
               "quavon-render: The sound output was lost! The sound has stopped. (SDL: the output "
               "stream of disk was disconnected.)\n");
+}
+
+// A sound server that takes every connection and never answers, at a socket of its own.
+class HungServer {
+  public:
+    explicit HungServer(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 16), 0);
+        thread_ = std::thread([this] {
+            for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;)
+                connections_.push_back(connection); // held open, never answered
+        });
+    }
+    ~HungServer() {
+        ::shutdown(listener_, SHUT_RDWR); // ends the accept
+        thread_.join();
+        for (const int fd : connections_)
+            ::close(fd);
+        ::close(listener_);
+    }
+
+  private:
+    int listener_ = -1;
+    std::vector<int> connections_;
+    std::thread thread_;
+};
+
+// A server that does not answer keeps no end signal from ending the program.
+TEST(PlayCommand, EndsAtOnceOnASignalWhileTheSoundServerDoesNotAnswer) {
+    for (const auto& [signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        SCOPED_TRACE(signal);
+        TempFolder folder;
+        const HungServer server(folder.file("native"));
+        RenderProcess render(
+            {"play", "--wave", "sine", "--freq", "440"},
+            {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", "unix:" + folder.file("native")}});
+        std::this_thread::sleep_for(300ms); // it is looking for the output now
+        const auto signalled = std::chrono::steady_clock::now();
+        render.signal(signal);
+        const RenderRun run = render.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // "-" takes the recording from standard input: the loop of the same file.
