@@ -92,5 +92,11 @@ int main(int argc, char** argv) {
     SoundOutput::probeAhead();
     app.inputFromCommandLine = command.file;
     app.startUp();
+    // The settings are saved. A sound server that does not answer may still hold the sound
+    // thread in one of its calls; the program ends without it rather than wait.
+    if (!SoundOutput::finish(SoundOutput::closeWait)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

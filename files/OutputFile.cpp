@@ -110,6 +110,21 @@ std::vector<uint8_t> headerFor(int format, int channels, int sampleRate, uint64_
     return data ? header : std::vector<uint8_t>{};
 }
 
+bool pollWritable(int fd, const std::function<bool()>& stop) {
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, 100);
+    return !(stop && stop());
+}
+
+int stepHere(const std::function<int()>& step) {
+    return step();
+}
+
+WriteWaits& writeWaits() {
+    static WriteWaits waits{pollWritable, stepHere};
+    return waits;
+}
+
 // Writes all of data, waiting for a slow reader as long as nobody asks to stop.
 bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool()>& stop) {
     while (size > 0) {
@@ -131,15 +146,26 @@ bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool
         if (errno != EINTR && errno != EAGAIN) {
             return false;
         }
-        if (errno == EAGAIN) {
-            pollfd ready{fd, POLLOUT, 0};
-            ::poll(&ready, 1, 100);
+        if (errno == EAGAIN && !writeWaits().writable(fd, stop)) {
+            errno = EINTR;
+            return false;
         }
     }
     return true;
 }
 
 } // namespace
+
+bool syncData(int fd) {
+    const int error = writeWaits().slowStep([fd] { return ::fdatasync(fd) == 0 ? 0 : errno; });
+    errno = error;
+    return error == 0;
+}
+
+void setWriteWaits(WriteWaits waits) {
+    writeWaits().writable = waits.writable ? std::move(waits.writable) : pollWritable;
+    writeWaits().slowStep = waits.slowStep ? std::move(waits.slowStep) : stepHere;
+}
 
 // libsndfile writing straight into a descriptor that cannot seek. The header went out first,
 // whole; libsndfile's own header writes (at the start, and again when it closes) are dropped,
@@ -299,7 +325,7 @@ bool OutputFile::finishTemporary() {
     sound_ = SndfileHandle();
     // On the disk before it gets the target's name, so that a crash cannot leave that name on
     // a file whose data never arrived.
-    return ::fdatasync(replacement_.temporary()) == 0 || failWithErrno();
+    return syncData(replacement_.temporary()) || failWithErrno();
 }
 
 void OutputFile::discard() {

@@ -25,6 +25,22 @@
 //   header that is right from the first byte, since the number of frames is known beforehand.
 // - A symbolic link is followed, by the kernel, also when it dangles: the file it names is
 //   created.
+
+// How a write waits for what can take a while: a reader that is slow to take more (a FIFO, a
+// pipe), and the sync to the disk that completes a file. Both wait right where they are unless
+// the program puts in ways of its own (a window that is to keep answering meanwhile).
+struct WriteWaits {
+    // Waits until `fd` can take more bytes, or until it is no use: false when `stop` says to
+    // stop. The default asks poll() for at most 100 ms, then lets the write try again.
+    std::function<bool(int fd, const std::function<bool()>& stop)> writable;
+    // Runs `step` (a sync, which gives 0 or an errno value) and gives its result.
+    std::function<int(const std::function<int()>& step)> slowStep;
+};
+// Puts these in place for every write of the process; an empty one goes back to the default.
+void setWriteWaits(WriteWaits waits);
+// fdatasync of `fd` as a slow step of the above; false, with errno set, when it fails.
+bool syncData(int fd);
+
 class OutputFile {
   public:
     OutputFile();

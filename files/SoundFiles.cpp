@@ -32,6 +32,8 @@ constexpr size_t blockSamples = 4096;
 
 constexpr uint32_t exportRate = 44100;
 
+constexpr const char* inputShrank = "the file became shorter while it was read";
+
 // The width of a linear PCM encoding in bits, or 0 for any other encoding.
 int linearPcmBits(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -132,6 +134,7 @@ struct InputFile::Handle {
     SndfileHandle sound;
     std::string path;
     struct stat opened {};
+    int readErrno = 0; // what the system said to the last read that came up short
 };
 
 InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
@@ -147,12 +150,24 @@ size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
+        errno = 0;
         got = handle_->sound.read(out.data(), static_cast<sf_count_t>(whole));
+        handle_->readErrno = got < static_cast<sf_count_t>(whole) ? errno : 0;
     }
     got = std::max<sf_count_t>(got, 0);
     // The library leaves what it could not read as it was.
     std::fill(out.begin() + got, out.end(), int16_t{0});
     return static_cast<size_t>(got);
+}
+
+std::string InputFile::readFailure() const {
+    // A read the system refused is the library's error; one that met the end of the data early
+    // is none: the file is shorter than it was when it was opened.
+    if (handle_->sound.error() != SF_ERR_NO_ERROR) {
+        return handle_->readErrno != 0 ? std::strerror(handle_->readErrno)
+                                       : handle_->sound.strError();
+    }
+    return inputShrank;
 }
 
 InputFile::Change InputFile::changeSinceOpened() const {
@@ -182,7 +197,7 @@ InputFile::Change InputFile::changeSinceOpened() const {
 }
 
 FileError shrankWhileRead(const std::string& path) {
-    return {FileMessage::openFailed, path, "the file became shorter while it was read"};
+    return {FileMessage::openFailed, path, inputShrank};
 }
 
 std::string FileError::text(const Translate& translate) const {
@@ -430,7 +445,7 @@ bool writeBlock(OutputFile& file, std::span<const int16_t> samples, const StopRe
 } // namespace
 
 FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, float frequencyHz,
-                              uint32_t seconds, const StopRequest& stop) {
+                              Pitch pitch, uint32_t seconds, const StopRequest& stop) {
     const std::optional<uint32_t> samples = exportSampleCount(seconds);
     if (!samples) {
         return {FileMessage::writeFailed, target.path, std::strerror(EFBIG)};
@@ -440,7 +455,7 @@ FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, floa
                    *samples, stop, target.fd)) {
         return {FileMessage::writeFailed, target.path, file.reason()};
     }
-    OscillatorRendering rendering(waveType, frequencyHz);
+    OscillatorRendering rendering(waveType, frequencyHz, pitch);
     std::array<int16_t, blockSamples> block;
     std::string reason;
     for (uint32_t left = *samples; left > 0;) {

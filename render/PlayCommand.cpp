@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <memory>
 
 #include <pthread.h>
 
 #include "Modulation.h"
-#include "Progress.h"
+#include "ModulationFill.h"
 #include "RenderFiles.h"
 #include "RenderMessages.h"
 #include "Rendering.h"
@@ -25,59 +28,92 @@ int64_t monotonicNanoseconds() {
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// What awaitEnding gives when the output went away while it sounded.
+// What awaitEnding gives when the output went away while it sounded, when its stream was
+// refused after all, and when the fill of a Preview's loop failed.
 constexpr int outputLost = -1;
+constexpr int streamRefused = -2;
+constexpr int fillFailed = -3;
+
+constexpr int64_t watch = 100'000'000; // nanoseconds between two looks at the output
+
+// One of `endings` that arrives within `nanoseconds`, or 0.
+int nextEnding(const sigset_t& endings, int64_t nanoseconds) {
+    const timespec span{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                        static_cast<long>(nanoseconds % 1'000'000'000)};
+    const int signal = ::sigtimedwait(&endings, nullptr, &span);
+    return signal > 0 ? signal : 0;
+}
 
 // Waits for one of `endings`, for at most `seconds` (0: for as long as it takes), looking at the
-// output as often as the window does. Gives the signal, 0 when the time ran out first, or
-// outputLost.
+// output as often as the window does. Gives the signal, 0 when the time ran out first, or one of
+// the failures above.
 int awaitEnding(const sigset_t& endings, uint32_t seconds, SoundOutput& sound) {
-    constexpr int64_t watch = 100'000'000; // nanoseconds between two looks at the output
     const int64_t deadline = seconds == 0 ? std::numeric_limits<int64_t>::max()
                                           : monotonicNanoseconds() + seconds * 1'000'000'000LL;
     for (;;) {
         if (sound.lost()) {
             return outputLost;
         }
+        if (sound.refused()) {
+            return streamRefused;
+        }
+        if (sound.fillFailed()) {
+            return fillFailed;
+        }
         const int64_t left = deadline - monotonicNanoseconds();
         if (left <= 0) {
             return 0;
         }
-        const int64_t wait = std::min(left, watch);
-        const timespec span{static_cast<time_t>(wait / 1'000'000'000),
-                            static_cast<long>(wait % 1'000'000'000)};
-        const int signal = ::sigtimedwait(&endings, nullptr, &span);
-        if (signal > 0) {
+        if (const int signal = nextEnding(endings, std::min(left, watch))) {
             return signal;
         }
     }
 }
 
-// Play's loop: whole periods of the tone, at most one second.
+// Play's loop: whole periods of the tone, at most one second (exactly one with --exact).
 bool fillWithTone(SoundOutput& sound, const Settings& settings) {
-    if (!sound.createBuffer(static_cast<size_t>(loopLength(settings.frequencyHz)))) {
+    const Pitch pitch = pitchFor(settings.exactPitch);
+    if (!sound.createBuffer(static_cast<size_t>(loopLength(settings.frequencyHz, pitch)))) {
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    OscillatorRendering(settings.waveType, settings.frequencyHz).render(sound.buffer());
+    OscillatorRendering(settings.waveType, settings.frequencyHz, pitch).render(sound.buffer());
+    sound.startLoop();
     return true;
 }
 
-// Preview's loop: the whole input through the gate and the mix, the samples Modulate... writes.
-bool fillWithModulation(SoundOutput& sound, InputFile& input, const Settings& settings) {
-    const uint32_t frames = input.info().frames;
-    if (!sound.createBuffer(frames)) {
+// Preview's loop: the whole input through the gate and the mix, the samples Modulate... writes,
+// sounding as soon as its first blocks are in; the fill holds the input until it is through.
+bool fillWithModulation(SoundOutput& sound, std::unique_ptr<InputFile> input,
+                        const Settings& settings) {
+    if (!sound.createBuffer(input->info().frames)) {
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
-                      settings.mixPercent);
-    ProgressSteps progress(frames, {});
-    if (const FileError error = modulateIntoBuffer(input, run, sound.buffer(), progress)) {
-        reportFailure(error);
+    const std::string path = input->path();
+    auto fill = std::make_shared<ModulationFill>(
+        std::move(input), ModulationRun(settings.waveType, settings.frequencyHz, settings.gateDb,
+                                        settings.mixPercent, pitchFor(settings.exactPitch)));
+    if (!sound.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
+            const bool ok = fill->next(next);
+            reason = fill->failure();
+            return ok;
+        })) {
+        reportFailure({FileMessage::openFailed, path, sound.failureReason()});
         return false;
     }
     return true;
+}
+
+// The program's end: the sound is released, but a sound server that does not answer cannot
+// hold it up. The exit status of a signal is 128 plus its number.
+int ended(SoundOutput& sound, int status) {
+    sound.close();
+    if (!SoundOutput::finish(SoundOutput::closeWait)) {
+        std::fflush(nullptr);
+        std::_Exit(status); // SDL's threads would be waited for at a normal exit
+    }
+    return status;
 }
 
 } // namespace
@@ -105,21 +141,36 @@ int playLoop(const RenderRequest& request) {
     ::pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
     SoundOutput sound;
+    // The output is looked for on the sound thread, and a signal ends the wait for it.
+    SoundOutput::probeAhead();
+    while (SoundOutput::probing()) {
+        if (const int signal = nextEnding(endings, watch)) {
+            return ended(sound, 128 + signal);
+        }
+    }
     if (!sound.open()) {
         reportFailure(SoundMessage::outputFailed, {}, sound.failureReason());
-        return 1;
+        return ended(sound, 1);
     }
-    const bool filled = input.file ? fillWithModulation(sound, *input.file, request.settings)
-                                   : fillWithTone(sound, request.settings);
+    const std::string inputName = input.file ? input.file->path() : std::string();
+    const bool filled = input.file
+                            ? fillWithModulation(sound, std::move(input.file), request.settings)
+                            : fillWithTone(sound, request.settings);
     if (!filled) {
-        return 1;
+        return ended(sound, 1);
     }
-    sound.startLoop();
     const int ending = awaitEnding(endings, request.playSeconds, sound);
     if (ending == outputLost) {
         reportFailure(SoundMessage::outputLost, {}, sound.failureReason());
-        return 1;
+        return ended(sound, 1);
     }
-    sound.close();
-    return ending == 0 ? 0 : 128 + ending;
+    if (ending == streamRefused) {
+        reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
+        return ended(sound, 1);
+    }
+    if (ending == fillFailed) {
+        reportFailure({FileMessage::openFailed, inputName, sound.failureReason()});
+        return ended(sound, 1);
+    }
+    return ended(sound, ending == 0 ? 0 : 128 + ending);
 }

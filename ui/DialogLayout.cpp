@@ -2,6 +2,7 @@
 #include "DialogLayout.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -170,6 +171,13 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
                            "QRadioButton::indicator { width: 13px; height: 13px; }"));
         return radio;
     }
+    if (kind == "checkbox") {
+        auto* box = new QCheckBox(spec.text, parent);
+        // The classic check box's mark and gap, as the radios have theirs.
+        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; } "
+                                          "QCheckBox::indicator { width: 13px; height: 13px; }"));
+        return box;
+    }
     if (kind == "slider")
         return makeSlider(spec, parent);
     if (kind == "button" || kind == "defbutton") {
@@ -331,9 +339,9 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             radioGroup->addButton(radio);
         }
 
-        const bool focusable = spec.kind == "radio" || spec.kind == "slider" ||
-                               spec.kind == "button" || spec.kind == "defbutton" ||
-                               spec.kind == "edit";
+        const bool focusable = spec.kind == "radio" || spec.kind == "checkbox" ||
+                               spec.kind == "slider" || spec.kind == "button" ||
+                               spec.kind == "defbutton" || spec.kind == "edit";
         if (spec.has("tabstop"))
             tabStops.push_back(control);
         else if (focusable)
@@ -355,9 +363,38 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     return controls;
 }
 
+namespace {
+
+// A PNG file of the resources; an @2x file comes with a pixel ratio of 2.
+QImage readPng(const QString& file) {
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The @2x file beside `resource` that Qt would take for the application's pixel ratio (it
+// rounds the ratio: from 1.5 on), if there is one.
+QString doubleSizeFile(const QString& resource) {
+    if (qRound(qGuiApp->devicePixelRatio()) < 2 || !resource.endsWith(QLatin1String(".png")))
+        return {};
+    const QString twice = resource.chopped(4) + QStringLiteral("@2x.png");
+    return QFile::exists(twice) ? twice : QString();
+}
+
+} // namespace
+
+QIcon loadIcon(const QStringList& resources) {
+    QIcon icon;
+    for (const QString& resource : resources) {
+        icon.addPixmap(QPixmap::fromImage(readPng(resource)));
+        if (const QString twice = doubleSizeFile(resource); !twice.isEmpty())
+            icon.addPixmap(QPixmap::fromImage(readPng(twice)));
+    }
+    return icon;
+}
+
 QPixmap loadPicture(const QString& resource) {
-    const QIcon picture(resource); // finds the @2x file for the application's pixel ratio
-    return picture.pixmap(QImageReader(resource).size(), qGuiApp->devicePixelRatio());
+    return loadIcon({resource}).pixmap(readPng(resource).size(), qGuiApp->devicePixelRatio());
 }
 
 QString loadString(int id) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
 #include <QRect>
@@ -16,8 +17,8 @@ class QWidget;
 // and font, and its controls in tab order, all measured in dialog units.
 
 struct ControlSpec {
-    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox,
-                  // levelview, ...
+    QString kind; // radio, checkbox, slider, button, defbutton, edit, updown, text, ctext,
+                  // groupbox, levelview, ...
     int id = -1;  // -1 for a control that no code addresses
     QString text;
     QRect units; // position and size in dialog units
@@ -55,9 +56,12 @@ QSize dialogUnitsToPixels(const QSize& units);
 std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout);
 
 // A picture or icon file of the resources as the screen needs it: on a screen scaled to 150 %
-// and more Qt takes the @2x file beside it, so it is drawn sharp rather than blown up. Its
-// size in device-independent pixels is the 1x file's.
+// and more the @2x file beside it is taken as well, as Qt takes it, so it is drawn sharp rather
+// than blown up. Its size in device-independent pixels is the 1x file's. The files are read as
+// PNG by name: Qt then loads no image-format plugins (nor QtSvg with them) to find that out.
 QPixmap loadPicture(const QString& resource);
+// An icon of the pictures of these files, each with its @2x file as above.
+QIcon loadIcon(const QStringList& resources);
 
 // String resource `id` from the built-in string table, in the user's language; empty when there
 // is none.

@@ -4,10 +4,12 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QThread>
 #include <QTimer>
 
 #include "DroppedFile.h"
 #include "FileSystemPath.h"
+#include "JobStop.h"
 #include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -89,11 +91,12 @@ void MainDialog::takeInputLater(const QString& path) {
 void MainDialog::takeInputWhenFree(const QString& path) {
     if (controls_.empty())
         return; // the window is gone, or its run ended before it began
-    // A box or menu of the window runs its own loop, maybe in the middle of a command that has
-    // opened the input already (Modulate... asking for its output): the input changes only once
-    // that command is over.
+    // A box or menu of the window, or a write that waits for a slow reader, runs a loop of its
+    // own, maybe in the middle of a command that has opened the input already (Modulate...
+    // asking for its output): the input changes only once that command is over.
     const QWidget* modal = QApplication::activeModalWidget();
-    if ((modal && modal != this) || QApplication::activePopupWidget()) {
+    if ((modal && modal != this) || QApplication::activePopupWidget() ||
+        thread()->loopLevel() > ownLoopLevel_) {
         QTimer::singleShot(takeRetryMs, this, [this, path] { takeInputWhenFree(path); });
         return;
     }
@@ -110,8 +113,12 @@ void MainDialog::exportOscillator() {
         modalBoxes().chooseFile(this, {FileRequest::Save, tr("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
+    // A job stopped because the program is ending leaves the old file and says nothing.
+    const JobStop stop;
     if (const FileError error =
-            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds))
+            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, pitchFor(exactPitch),
+                                saveLengthSeconds, [&] { return stop.requested(); });
+        error && !stop.ending())
         reportFileError(this, error);
 }
 
@@ -142,15 +149,14 @@ void MainDialog::modulateToFile() {
         return;
     }
     FileError error;
-    bool stopped = false;
+    const JobStop stop;
     {
         ProgressDialog progress(this, input.file->info().frames);
-        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
+        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch));
         error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps(),
-                                   [&] { return progress.stopRequested(); });
-        stopped = progress.stopRequested();
+                                   [&] { return stop.requested(); });
     }
     // A job stopped because the program is ending leaves the old file and says nothing.
-    if (error && !stopped)
+    if (error && !stop.ending())
         reportFileError(this, error);
 }

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -16,6 +17,7 @@
 #include <QShortcutEvent>
 #include <QSlider>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <utility>
@@ -26,6 +28,7 @@
 #include "LevelView.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
+#include "WindowWaits.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ constexpr std::pair<int, void (MainDialog::*)()> commandHandlers[] = {
     {Res::sineRadio, &MainDialog::onWaveRadio},
     {Res::sawtoothRadio, &MainDialog::onWaveRadio},
     {Res::squareRadio, &MainDialog::onWaveRadio},
+    {Res::exactPitchBox, &MainDialog::onExactPitch},
     {Res::selectButton, &MainDialog::selectInputFile},
 };
 
@@ -67,14 +71,15 @@ bool movesFocusWithinWindow(Qt::FocusReason reason) {
 MainDialog::MainDialog() : QDialog(nullptr) {
     inputPath = QStringLiteral("/none/");
     // Every size a window manager or task bar may ask for.
+    QStringList bigIconFiles;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
-    smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
+        bigIconFiles << QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size);
+    bigIcon = loadIcon(bigIconFiles);
+    smallIcon = loadIcon({QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)}); // and its @2x
     playLampOn_ = iconPixmap(Res::playLampOn);
     playLampOff_ = iconPixmap(Res::playLampOff);
     previewLampOn_ = iconPixmap(Res::previewLampOn);
     previewLampOff_ = iconPixmap(Res::previewLampOff);
-    connect(&soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
 }
 
 MainDialog::~MainDialog() {
@@ -85,8 +90,11 @@ int MainDialog::runModal() {
     createWindow();
     if (!inputWhenShown_.isEmpty())
         takeInputLater(std::exchange(inputWhenShown_, {}));
+    // The run's own event loop, inside which any deeper one is a box's, a menu's or a wait's.
+    ownLoopLevel_ = thread()->loopLevel() + 1;
     // A box shown while the window was set up can meet the request to end, before the run.
     const int result = runEnded_ ? int(Rejected) : exec();
+    ownLoopLevel_ = 0;
     destroyWindow();
     return result;
 }
@@ -101,7 +109,7 @@ void MainDialog::endRun() {
 }
 
 Settings MainDialog::settings() const {
-    return {waveType, frequencyHz, saveLengthSeconds, gateDb, mixPercent};
+    return {waveType, frequencyHz, saveLengthSeconds, gateDb, mixPercent, exactPitch};
 }
 
 void MainDialog::applySettings(const Settings& settings) {
@@ -110,6 +118,7 @@ void MainDialog::applySettings(const Settings& settings) {
     saveLengthSeconds = settings.saveLengthSeconds;
     gateDb = settings.gateDb;
     mixPercent = settings.mixPercent;
+    exactPitch = settings.exactPitch;
 }
 
 QWidget* MainDialog::control(int id) const {
@@ -129,6 +138,7 @@ int MainDialog::controlId(const QWidget* widget) const {
 }
 
 void MainDialog::createWindow() {
+    keepWindowsAnsweringInWrites();
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     // The lamps beside Play and Preview: pictures that clicks pass through.
     for (auto [lamp, place] :
@@ -140,6 +150,7 @@ void MainDialog::createWindow() {
     createSystemMenu();
     connectCommands();
     addNoteMenuKeys();
+    addFrequencyEditorKeys();
     control(Res::lengthBox)->installEventFilter(this);
     setAcceptDrops(true);
     winId(); // the native window exists from here, so its exposures can be watched
@@ -150,8 +161,9 @@ void MainDialog::createWindow() {
 void MainDialog::destroyWindow() {
     if (controls_.empty())
         return;
-    closeSoundDevice();
+    // Off the screen first: releasing the sound may have to wait a moment for a sound server.
     hide();
+    closeSoundDevice();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
     systemMenu_ = nullptr; // children like the controls, deleted with them
@@ -181,6 +193,12 @@ bool MainDialog::exchangeData(Direction direction) {
     } else {
         waveType = static_cast<int32_t>(waves->buttons().indexOf(waves->checkedButton()));
     }
+
+    auto* exactBox = qobject_cast<QAbstractButton*>(control(Res::exactPitchBox));
+    if (direction == toControls)
+        exactBox->setChecked(exactPitch);
+    else
+        exactPitch = exactBox->isChecked();
 
     auto* lengthBox = qobject_cast<QLineEdit*>(control(Res::lengthBox));
     if (direction == toControls) {
@@ -247,8 +265,10 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
     // Qt's mnemonic animates a press for 100 ms before it clicks; an ambiguous one only moves the
     // focus, as Qt does.
     if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous())
-        if (auto* button = qobject_cast<QPushButton*>(watched))
-            return clickAtOnce(button);
+        if (qobject_cast<QPushButton*>(watched) || qobject_cast<QCheckBox*>(watched))
+            return clickAtOnce(static_cast<QAbstractButton*>(watched));
+    if (frequencyEditorEvent(watched, event))
+        return true;
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         onPaint();
     if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut) {

@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <map>
 
@@ -84,6 +83,7 @@ class MainDialog : public QDialog {
     QString inputPath;
     QString inputName;
     bool playing = false;
+    bool exactPitch = false; // the exact oscillator for every producer, from check box 1027
     QIcon bigIcon;
     QIcon smallIcon;
 
@@ -97,8 +97,16 @@ class MainDialog : public QDialog {
     void readFrequencySlider();
     void readLevelSliders();
     void onWaveRadio();
+    void onExactPitch();
     // True when the length was taken without a message.
     bool checkLength();
+
+    // The frequency typed into an edit in place of the readout (F2 on the slider, or a
+    // double-click on the readout); Return takes it, Escape or the focus leaving puts the
+    // readout back.
+    void openFrequencyEditor();
+    void takeTypedFrequency();
+    void closeFrequencyEditor();
 
     // Note picker.
     void showNoteMenu(QWidget* window, QPoint point);
@@ -121,7 +129,9 @@ class MainDialog : public QDialog {
     void togglePreview();
     void refreshIndicators();
     void updateControlStates();
-    // While a loop sounds: ends it with a message if the sound output went away.
+    // Looks at what the sound output has answered: the device's answer when it was still
+    // awaited, an output that appeared after it was missing, and while a loop sounds, a lost
+    // output, a stream refused late or a fill that failed, which end the loop with a message.
     void checkSoundOutput();
 
     // Sound files.
@@ -155,12 +165,16 @@ class MainDialog : public QDialog {
     void connectCommands();
     bool clickAtOnce(QAbstractButton* button);
     void addNoteMenuKeys();
+    void addFrequencyEditorKeys();
+    // The editor's keys and its focus, F2 on the slider and a double-click on the readout; true
+    // when the event was taken.
+    bool frequencyEditorEvent(QObject* watched, QEvent* event);
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
     // The first half of Play and Preview: a sounding loop stops, else the output must be there.
     // True when the loop may start.
     bool readyToStart(bool& sounding);
-    void takeSoundDevice(); // the result of the device creation, told if it failed
+    void takeSoundDevice(bool opened); // the answer of the device creation, told if it failed
     // A dropped file or one named on the command line, taken once the window's events run:
     // after any box or menu that is up then, while Select... could be pressed, and never once
     // the window is gone.
@@ -169,9 +183,10 @@ class MainDialog : public QDialog {
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QTimer soundWatch_; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
     QString inputWhenShown_;
+    // The event loop level of runModal's run (0 for a window shown without it).
+    int ownLoopLevel_ = 0;
     bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.

@@ -4,18 +4,36 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWindow>
 
 #include "DialogLayout.h"
 #include "ResourceIds.h"
 
-volatile std::sig_atomic_t ProgressDialog::stops_ = 0;
+namespace {
+
+// Ends `loop` when the window it watches is exposed.
+class ExposeWatch : public QObject {
+  public:
+    explicit ExposeWatch(QEventLoop& loop) : loop_(loop) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            loop_.quit();
+        return false;
+    }
+
+  private:
+    QEventLoop& loop_;
+};
+
+} // namespace
 
 ProgressDialog::ProgressDialog(QWidget* owner, uint32_t total)
-    : QDialog(owner), steps_(total, [this](int position) { setPosition(position); }),
-      stopsBefore_(stops_) {
+    : QDialog(owner), steps_(total, [this](int position) { setPosition(position); }) {
     const auto controls = buildDialog(*this, loadLayout(Res::progressLayout));
     progressBar = qobject_cast<QProgressBar*>(controls.at(Res::progressBar));
     progressBar->setRange(0, 1000);
@@ -23,11 +41,17 @@ ProgressDialog::ProgressDialog(QWidget* owner, uint32_t total)
     setWindowModality(Qt::ApplicationModal);
     show();
     // A window shown just before a blocking job is not on screen until the window system has
-    // mapped it; give it that moment, or the job would run with nothing to watch.
-    const QDeadlineTimer deadline(500);
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired());
+    // mapped it; give it that moment (at most half a second), or the job would run with nothing
+    // to watch. What is there already is taken first.
+    QCoreApplication::processEvents();
+    if (!windowHandle() || windowHandle()->isExposed())
+        return;
+    QEventLoop wait;
+    ExposeWatch watch(wait);
+    windowHandle()->installEventFilter(&watch);
+    QTimer::singleShot(500, &wait, &QEventLoop::quit);
+    wait.exec();
+    windowHandle()->removeEventFilter(&watch);
 }
 
 ProgressDialog::~ProgressDialog() {
@@ -43,14 +67,6 @@ ProgressDialog::~ProgressDialog() {
     hide();
     if (owner && active && !QApplication::activeWindow())
         QApplication::setActiveWindow(owner);
-}
-
-void ProgressDialog::stopRunningJobs() {
-    stops_ = stops_ + 1;
-}
-
-bool ProgressDialog::stopRequested() const {
-    return stops_ != stopsBefore_;
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {

@@ -4,9 +4,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "JobStop.h"
 #include "Progress.h"
-
-#include <csignal>
 
 class QProgressBar;
 
@@ -14,8 +13,9 @@ class QProgressBar;
 // rule. It shows itself when made and goes when destroyed. The job runs without returning to the
 // event loop, so the window takes the events it needs to appear and repaint while the bar moves,
 // and it blocks the rest of the program's windows meanwhile: input meant for them is dropped, also
-// what arrives after the bar's last step, while the job completes its file. Nothing the user
-// does cancels the job; only the program's end (stopRunningJobs) asks it to stop.
+// what arrives after the bar's last step, while the job completes its file. The job runs to its
+// end unless the program ends (stopRunningJobs) or, while its write waits for a slow reader, the
+// user presses Escape (WindowWaits.h).
 class ProgressDialog : public QDialog {
     Q_OBJECT
 
@@ -24,9 +24,9 @@ class ProgressDialog : public QDialog {
     ~ProgressDialog() override;
 
     // Asks every running job to stop at its next block. Safe in a signal handler.
-    static void stopRunningJobs();
+    static void stopRunningJobs() { JobStop::endAll(); }
     // Whether the job should stop now: asked by the job between its blocks.
-    bool stopRequested() const;
+    bool stopRequested() const { return stop_.requested(); }
 
     // The rule by which the job moves the bar.
     ProgressSteps& steps() { return steps_; }
@@ -43,7 +43,5 @@ class ProgressDialog : public QDialog {
     void setPosition(int position);
 
     ProgressSteps steps_;
-    // How many times jobs had been asked to stop when this one began.
-    std::sig_atomic_t stopsBefore_;
-    static volatile std::sig_atomic_t stops_;
+    JobStop stop_;
 };

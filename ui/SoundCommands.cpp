@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QLabel>
-#include <QTimer>
+#include <chrono>
+#include <memory>
 
 #include "Accessibility.h"
 #include "ControlStates.h"
@@ -10,53 +11,45 @@
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
-#include "ProgressDialog.h"
+#include "ModulationFill.h"
 #include "Rendering.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
 #include "TranslatedMessages.h"
 
-namespace {
-
-// How often a sounding loop looks whether its output is still there: a lost output is told
-// well within a second, at no cost worth naming.
-constexpr int soundWatchMs = 100;
-
-} // namespace
-
 void MainDialog::openSoundDevice() {
     playing = false;
     previewing = false;
-    if (SoundOutput::probing()) {
-        // The output is still being looked for: the window goes up and is drawn meanwhile, and
-        // the answer is taken as soon as it is there (or at once by Play or Preview).
-        QTimer::singleShot(1, this, [this] {
-            if (!soundDeviceTaken_)
-                openSoundDevice();
-        });
-        return;
-    }
-    takeSoundDevice();
+    // Each answer of the sound output is looked at on this thread as soon as it comes.
+    SoundOutput::onAnswer([this] {
+        QMetaObject::invokeMethod(this, &MainDialog::checkSoundOutput, Qt::QueuedConnection);
+    });
+    // While the output is still being looked for, the window goes up and is drawn meanwhile,
+    // and the answer is taken when it comes (or by Play or Preview, which wait a moment for it).
+    const std::optional<bool> opened = soundDevice.open(
+        SoundOutput::probing() ? std::chrono::milliseconds(0) : SoundOutput::answerWait);
+    if (opened)
+        takeSoundDevice(*opened);
 }
 
-void MainDialog::takeSoundDevice() {
+void MainDialog::takeSoundDevice(bool opened) {
     soundDeviceTaken_ = true;
-    if (!soundDevice.open()) {
+    if (!opened) {
         // Over the window rather than alone in a corner of the screen before it.
         show();
         reportError(this, soundErrorText(SoundMessage::outputFailed, soundDevice.failureReason()));
         soundEnabled = false;
         updateControlStates();
+        // A sound server that comes up later (say, in a race at log-in) is taken when it does.
+        soundDevice.watchForOutput();
     }
     // SDL has no cooperative level to set: sharing the card is the sound server's job, so that
     // step can neither be taken nor fail.
 }
 
 void MainDialog::closeSoundDevice() {
-    if (!soundEnabled)
-        return;
-    soundWatch_.stop();
-    soundDevice.close(); // a sounding buffer just falls silent
+    SoundOutput::onAnswer({});
+    soundDevice.close(); // a sounding buffer just falls silent; nothing held, nothing done
     bufferCreated = false;
 }
 
@@ -70,27 +63,52 @@ bool MainDialog::createPlaybackBuffer(size_t samples) {
 
 void MainDialog::startLoopPlayback() {
     soundDevice.startLoop();
-    soundWatch_.start(soundWatchMs);
 }
 
 void MainDialog::stopPlayback() {
-    soundWatch_.stop();
     soundDevice.stop();
     bufferCreated = false;
 }
 
 void MainDialog::checkSoundOutput() {
-    if (!soundDevice.lost())
+    if (controls_.empty())
+        return; // the window has gone
+    if (!soundDeviceTaken_) {
+        const std::optional<bool> opened = soundDevice.open(std::chrono::milliseconds(0));
+        if (!opened)
+            return;
+        // A loop started before the answer came ends without a word of its own when there is
+        // no output: the message of the missing output says it all.
+        if (!*opened && playing)
+            endLoop(playing);
+        if (!*opened && previewing)
+            endLoop(previewing);
+        takeSoundDevice(*opened);
         return;
-    const std::string reason = soundDevice.failureReason();
+    }
+    if (!soundEnabled) {
+        if (soundDevice.open(std::chrono::milliseconds(0)).value_or(false)) {
+            soundEnabled = true; // the output that was missing has come
+            updateControlStates();
+        }
+        return;
+    }
+    if (!playing && !previewing)
+        return;
+    QString message;
+    if (soundDevice.refused())
+        message = soundErrorText(SoundMessage::bufferFailed, soundDevice.failureReason());
+    else if (soundDevice.lost())
+        message = soundErrorText(SoundMessage::outputLost, soundDevice.failureReason());
+    else if (soundDevice.fillFailed())
+        message =
+            fileErrorText({FileMessage::openFailed, fileSystemPath(inputPath),
+                           soundDevice.failureReason()});
+    if (message.isEmpty())
+        return;
     // Stopped as Stop would stop it, so the lamps go out and the next press starts afresh.
-    if (playing)
-        endLoop(playing);
-    else if (previewing)
-        endLoop(previewing);
-    else
-        stopPlayback();
-    reportError(this, soundErrorText(SoundMessage::outputLost, reason));
+    endLoop(playing ? playing : previewing);
+    reportError(this, message);
 }
 
 void MainDialog::endLoop(bool& sounding) {
@@ -107,16 +125,24 @@ bool MainDialog::readyToStart(bool& sounding) {
     }
     if (soundDeviceTaken_)
         return true;
-    takeSoundDevice(); // pressed before the output was found: wait for it now
-    return soundEnabled;
+    // Pressed before the output was found: a moment for its answer. Without one (a sound
+    // server that does not answer) the loop starts all the same and sounds once the output is
+    // there; checkSoundOutput ends it should there be none.
+    if (const std::optional<bool> opened = soundDevice.open(SoundOutput::answerWait)) {
+        takeSoundDevice(*opened);
+        return soundEnabled;
+    }
+    return true;
 }
 
 void MainDialog::togglePlay() {
     if (!readyToStart(playing))
         return;
-    if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
+    const Pitch pitch = pitchFor(exactPitch);
+    if (!bufferCreated &&
+        !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz, pitch))))
         return;
-    OscillatorRendering(waveType, frequencyHz).render(soundDevice.buffer());
+    OscillatorRendering(waveType, frequencyHz, pitch).render(soundDevice.buffer());
     startLoopPlayback();
     playing = true;
     bufferCreated = true;
@@ -133,30 +159,35 @@ void MainDialog::togglePreview() {
         if (inputPath == QLatin1String("/none/"))
             return;
     }
-    OpenedInput input = openInputFile(fileSystemPath(inputPath), true);
+    const std::string path = fileSystemPath(inputPath);
+    OpenedInput input = openInputFile(path, true);
     if (!input.file) {
         reportError(this, fileErrorText(input.error));
         return;
     }
-    const uint32_t frames = input.file->info().frames;
-    if (!createPlaybackBuffer(frames))
+    if (!createPlaybackBuffer(input.file->info().frames))
         return;
-    {
-        ProgressDialog progress(this, frames);
-        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
-        if (const FileError error =
-                modulateIntoBuffer(*input.file, run, soundDevice.buffer(), progress.steps())) {
-            stopPlayback(); // the buffer goes unheard
-            reportError(this, fileErrorText(error));
-            return;
-        }
-        startLoopPlayback();
-        input.file.reset();
-        bufferCreated = true;
-        previewing = true;
-        updateControlStates();
-        refreshIndicators();
+    // The loop sounds as soon as its first blocks are modulated; the rest is filled while it
+    // plays, far ahead of it. A read that fails before it starts is told as the open's failure.
+    auto fill = std::make_shared<ModulationFill>(
+        std::move(input.file),
+        ModulationRun(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch)));
+    const bool started =
+        soundDevice.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
+            const bool ok = fill->next(next);
+            reason = fill->failure();
+            return ok;
+        });
+    fill.reset(); // the input stays open only as long as the fill needs it
+    if (!started) {
+        reportError(this,
+                    fileErrorText({FileMessage::openFailed, path, soundDevice.failureReason()}));
+        return;
     }
+    bufferCreated = true;
+    previewing = true;
+    updateControlStates();
+    refreshIndicators();
 }
 
 void MainDialog::refreshIndicators() {

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "BenchTools.h"
 
-#include <X11/extensions/XTest.h>
+#include "FakeKeys.h"
+
 #include <pulse/error.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
-#include <vector>
 
 namespace bench {
 
@@ -34,23 +33,9 @@ void press(Display* display, Window focus, const std::string& keys) {
     // Without a window manager nobody gives the focus back after a passing window.
     if (focus)
         XSetInputFocus(display, focus, RevertToParent, CurrentTime);
-    std::vector<KeyCode> codes;
-    std::stringstream names(keys);
-    std::string name;
-    while (std::getline(names, name, '+')) {
-        if (name == "alt")
-            name = "Alt_L";
-        else if (name == "ctrl")
-            name = "Control_L";
-        const KeySym sym = XStringToKeysym(name.c_str());
-        if (sym == NoSymbol)
-            die("no key " + name);
-        codes.push_back(XKeysymToKeycode(display, sym));
-    }
-    for (KeyCode code : codes)
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
-        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    std::string unknown;
+    if (!pressKeys(display, keys, unknown))
+        die("no key " + unknown);
     XSync(display, False);
 }
 

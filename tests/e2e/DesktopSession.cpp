@@ -464,6 +464,11 @@ QRect DesktopSession::geometry(const QString& window) {
                  values["Height"]);
 }
 
+void DesktopSession::unmapAndMap(const QString& window) {
+    xdotool({"windowunmap", "--sync", window});
+    xdotool({"windowmap", "--sync", window});
+}
+
 QImage DesktopSession::screenshot(const QString& name) {
     // Taken into the test's own folder; the artefact is a copy, which another run of the same
     // test may be replacing at the same moment.

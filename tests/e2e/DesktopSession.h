@@ -116,6 +116,11 @@ class DesktopSession : public testing::Test {
     // Where a window is on the screen.
     QRect geometry(const QString& window);
 
+    // Takes the window off the screen and puts it back, as minimising and restoring it do: the
+    // X server keeps nothing of it meanwhile, so what shows afterwards is what the program
+    // draws anew.
+    void unmapAndMap(const QString& window);
+
     // The whole screen, also kept as an artefact <name>.png of this test.
     QImage screenshot(const QString& name);
     // Takes screenshots until `shows` holds for one (kept as <name>.png), or fails.

@@ -27,9 +27,10 @@ const QPoint previewLamp(212, 227);
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
 const QString previewLampOff = QStringLiteral(QUAVON_ICON_DIR "/160.png");
 
-std::vector<int16_t> toneLoop(int32_t waveType, float frequencyHz) {
-    std::vector<int16_t> loop(static_cast<size_t>(loopLength(frequencyHz)));
-    OscillatorRendering(waveType, frequencyHz).render(loop);
+std::vector<int16_t> toneLoop(int32_t waveType, float frequencyHz,
+                              Pitch pitch = Pitch::WholeSamplePeriod) {
+    std::vector<int16_t> loop(static_cast<size_t>(loopLength(frequencyHz, pitch)));
+    OscillatorRendering(waveType, frequencyHz, pitch).render(loop);
     return loop;
 }
 
@@ -99,6 +100,7 @@ struct Tone {
     const char* name;
     int32_t waveType;
     int frequencyHz;
+    bool exact = false; // the "Exact pitch" box ticked in the profile
 };
 
 void PrintTo(const Tone& tone, std::ostream* out) {
@@ -110,13 +112,14 @@ class E2eServerPlay : public SoundServerSession, public testing::WithParamInterf
 TEST_P(E2eServerPlay, SoundsTheExactLoopAndHoldsAStreamOnlyWhileSounding) {
     const Tone& tone = GetParam();
     writeProfile({{"Zeb Info/zebWaveType", QString::number(tone.waveType)},
-                  {"Zeb Info/zebFreq", QString::number(tone.frequencyHz)}});
+                  {"Zeb Info/zebFreq", QString::number(tone.frequencyHz)},
+                  {"Zeb Info/zebExactPitch", tone.exact ? "1" : "0"}});
     start();
     startRecording();
     waitForStreams(0); // idle: the trial of the output at start-up is over
     waitForFocus(mainWindow);
     keys({"alt+p"});
-    expectHeard(toneLoop(tone.waveType, float(tone.frequencyHz)));
+    expectHeard(toneLoop(tone.waveType, float(tone.frequencyHz), pitchFor(tone.exact)));
     waitForStreams(1);
     waitForFocus(mainWindow);
     keys({"alt+p"});
@@ -128,7 +131,9 @@ TEST_P(E2eServerPlay, SoundsTheExactLoopAndHoldsAStreamOnlyWhileSounding) {
 INSTANTIATE_TEST_SUITE_P(, E2eServerPlay,
                          testing::Values(Tone{"Sine440", Sine, 440},
                                          Tone{"Square5000", Square, 5000},
-                                         Tone{"Sawtooth13", Sawtooth, 13}),
+                                         Tone{"Sawtooth13", Sawtooth, 13},
+                                         Tone{"ExactPitchSine1000", Sine, 1000, true},
+                                         Tone{"ExactPitchSquare5000", Square, 5000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using E2eServerStream = SoundServerSession;
@@ -329,6 +334,32 @@ TEST_F(E2eNoSoundServer, SaysSoOnceOverTheWindowAndNothingElseOnStderr) {
     EXPECT_FALSE(programOutput().contains(QStringLiteral("ALSA lib")))
         << programOutput().toStdString();
     EXPECT_EQ(programOutput(), QString());
+}
+
+// The server comes up only after the program, as in a race at log-in: the output is looked
+// for again (every 2 s), and once it is there Play sounds.
+TEST_F(E2eNoSoundServer, PlaySoundsOnceTheServerHasComeUp) {
+    start();
+    const QString message = waitForWindow(QStringLiteral("Too bad..."));
+    waitForFocus(message);
+    keys({"Return"});
+    waitUntilGone(message);
+    server->start();
+    startRecording();
+    const QPoint lamp = geometry(mainWindow).topLeft() + playLamp;
+    const QString playLampOn = QStringLiteral(QUAVON_ICON_DIR "/131.png");
+    // Play is off until the output is found; each press looks whether it has come on.
+    const auto deadline = Clock::now() + 15s;
+    for (bool lit = false; !lit;) {
+        ASSERT_LT(Clock::now(), deadline) << "Play never came on";
+        waitForFocus(mainWindow);
+        keys({"alt+p"});
+        for (const auto look = Clock::now() + 500ms; !lit && Clock::now() < look;)
+            lit = showsLamp(screenshot(QStringLiteral("play-lamp")), lamp, playLampOn);
+    }
+    expectHeard(toneLoop(Sine, 440.0f));
+    waitForWindowCount(1); // and no second message
+    quit();
 }
 
 // The message can be shown while the window is still being set up, before its run starts: the

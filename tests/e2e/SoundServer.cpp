@@ -6,7 +6,15 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "SoundRecordings.h"
 
@@ -32,28 +40,45 @@ const char* script = "load-module module-null-sink sink_name=quavon_test rate=44
 // A client that cannot reach the server must fail, not start a server of the user's.
 const char* clientConfig = "autospawn = no\n";
 
-} // namespace
-
-SoundServer::SoundServer() {
-    if (!folder_.isValid())
+// A server's folder: its runtime folder (the socket's), a home and the clients' configuration.
+void prepareServerFolder(const QTemporaryDir& temporary) {
+    if (!temporary.isValid())
         fail(QStringLiteral("no folder for the sound server"));
-    QDir folder(folder_.path());
-    for (const char* name : {"runtime", "home"})
+    QDir folder(temporary.path());
+    for (const char* name : {"runtime/pulse", "home"})
         folder.mkpath(QString::fromLatin1(name));
     QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile scriptFile(folder.filePath(QStringLiteral("server.pa")));
     QFile configFile(folder.filePath(QStringLiteral("client.conf")));
-    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(script) < 0 ||
-        !configFile.open(QIODevice::WriteOnly) || configFile.write(clientConfig) < 0)
+    if (!configFile.open(QIODevice::WriteOnly) || configFile.write(clientConfig) < 0)
+        fail(QStringLiteral("cannot write the sound clients' configuration"));
+}
+
+// What a program needs to find the server of `folder` as its desktop's server.
+void addServerFolder(QProcessEnvironment& environment, const QDir& folder) {
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
+                             "PULSE_SERVER", "PULSE_SINK", "PULSE_PROP", "AUDIODEV"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder.filePath("runtime/pulse"));
+    environment.insert(QStringLiteral("HOME"), folder.filePath("home"));
+    environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), folder.filePath("client.conf"));
+}
+
+} // namespace
+
+SoundServer::SoundServer() {
+    prepareServerFolder(folder_);
+    QFile scriptFile(QDir(folder_.path()).filePath(QStringLiteral("server.pa")));
+    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(script) < 0)
         fail(QStringLiteral("cannot write the sound server's configuration"));
     scriptFile.close();
-    configFile.close();
     start();
 }
 
 SoundServer::~SoundServer() {
     if (daemon_.state() != QProcess::NotRunning) {
+        resume(); // a held server takes no SIGTERM
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000)) {
             daemon_.kill();
@@ -72,14 +97,7 @@ QProcessEnvironment SoundServer::environment() const {
 }
 
 void SoundServer::addTo(QProcessEnvironment& environment) const {
-    const QDir folder(folder_.path());
-    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
-                             "PULSE_SERVER", "PULSE_SINK", "PULSE_PROP", "AUDIODEV"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder.filePath("runtime/pulse"));
-    environment.insert(QStringLiteral("HOME"), folder.filePath("home"));
-    environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), folder.filePath("client.conf"));
+    addServerFolder(environment, QDir(folder_.path()));
 }
 
 QString SoundServer::address() const {
@@ -122,6 +140,55 @@ void SoundServer::start() {
 void SoundServer::kill() {
     daemon_.kill();
     daemon_.waitForFinished();
+}
+
+void SoundServer::pause() {
+    ::kill(static_cast<pid_t>(daemon_.processId()), SIGSTOP);
+}
+
+void SoundServer::resume() {
+    ::kill(static_cast<pid_t>(daemon_.processId()), SIGCONT);
+}
+
+HungSoundServer::HungSoundServer() {
+    prepareServerFolder(folder_);
+    const QByteArray socketPath =
+        QDir(folder_.path()).filePath(QStringLiteral("runtime/pulse/native")).toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(socketPath.size()) >= sizeof address.sun_path)
+        fail(QStringLiteral("the socket's path is too long"));
+    std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 64) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
+        fail(QStringLiteral("cannot listen at %1").arg(QString::fromLocal8Bit(socketPath)));
+    thread_ = std::thread(&HungSoundServer::accept, this);
+}
+
+HungSoundServer::~HungSoundServer() {
+    (void)!::write(stop_[1], "x", 1);
+    thread_.join();
+    for (const int fd : connections_)
+        ::close(fd);
+    for (const int fd : {listener_, stop_[0], stop_[1]})
+        ::close(fd);
+}
+
+void HungSoundServer::accept() {
+    for (;;) {
+        pollfd ready[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0 || (ready[1].revents & POLLIN))
+            return;
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0)
+            connections_.push_back(connection); // held open, never read, never answered
+    }
+}
+
+void HungSoundServer::addTo(QProcessEnvironment& environment) const {
+    addServerFolder(environment, QDir(folder_.path()));
 }
 
 QString SoundServer::pactl(const QStringList& arguments) const {

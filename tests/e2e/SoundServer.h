@@ -40,6 +40,10 @@ class SoundServer {
 
     // Kills the server at once, as a crash would, and waits until it is gone.
     void kill();
+    // Holds the server still (SIGSTOP), as a server swapped out or stopped in a debugger is
+    // held: it keeps its connections and answers nothing. And lets it go on.
+    void pause();
+    void resume();
     // Starts it again on the same socket, after kill.
     void start();
 
@@ -53,6 +57,29 @@ class SoundServer {
 
     QTemporaryDir folder_;
     QProcess daemon_;
+};
+
+// A sound server that takes every connection and never answers, at the place a desktop's
+// PulseAudio server would be: a client waits for its first answer until libpulse gives up, some
+// half a minute later.
+class HungSoundServer {
+  public:
+    HungSoundServer();
+    ~HungSoundServer();
+    HungSoundServer(const HungSoundServer&) = delete;
+    HungSoundServer& operator=(const HungSoundServer&) = delete;
+
+    // As SoundServer::addTo.
+    void addTo(QProcessEnvironment& environment) const;
+
+  private:
+    void accept();
+
+    QTemporaryDir folder_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::vector<int> connections_;
+    std::thread thread_;
 };
 
 // Records the sink's monitor from construction until destruction, on a thread of its own.

@@ -11,12 +11,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "MemoryRoom.h"
 #include "ScopedEnvironment.h"
 #include "SoundFixtures.h"
 #include "SoundOutput.h"
@@ -403,5 +408,183 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Destroy",
                              [](std::optional<SoundOutput>& output) { output.reset(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A loop filled while it sounds ----
+
+namespace filling {
+
+// What the fill of startLoopWhileFilling asks for, from `loop`: each call the next samples.
+struct FromVector {
+    const std::vector<int16_t>* loop;
+    size_t at = 0;
+    std::function<bool(size_t call)> before; // false fails the call
+    size_t calls = 0;
+
+    bool operator()(std::span<int16_t> next, std::string& reason) {
+        if (before && !before(calls++)) {
+            reason = "Input/output error";
+            return false;
+        }
+        std::copy_n(loop->begin() + static_cast<std::ptrdiff_t>(at), next.size(), next.begin());
+        at += next.size();
+        return true;
+    }
+};
+
+SoundOutput::Producer producer(const std::vector<int16_t>& loop,
+                               std::function<bool(size_t call)> before = {}) {
+    return [state = std::make_shared<FromVector>(FromVector{&loop, 0, std::move(before)})](
+               std::span<int16_t> next, std::string& reason) { return (*state)(next, reason); };
+}
+
+// The samples that are not 0, in order: the loops here have none, so this is what sounded.
+std::vector<int16_t> sounded(const Recording& recorded) {
+    std::vector<int16_t> samples;
+    std::copy_if(recorded.sound.begin(), recorded.sound.end(), std::back_inserter(samples),
+                 [](int16_t s) { return s != 0; });
+    return samples;
+}
+
+} // namespace filling
+
+class FillingLoopTest : public SoundOutputTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(FillingLoopTest, PlaysExactlyTheLoopFromItsFirstSample) {
+    const std::vector<int16_t> loop = numbered(GetParam());
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    ASSERT_TRUE(sound.startLoopWhileFilling(filling::producer(loop)));
+    ASSERT_TRUE(waitForSound(2 * loop.size() + 5000));
+    EXPECT_EQ(sound.filled(), loop.size());
+    sound.stop();
+    EXPECT_TRUE(playsLoop(recording(), loop));
+}
+
+// The first fill is 65536 samples and the rest follows in blocks of as many: a loop within the
+// first, one that ends on a block's edge, one just past it, and one of several blocks.
+INSTANTIATE_TEST_SUITE_P(Lengths, FillingLoopTest,
+                         ::testing::Values(1000, 65535, 65536, 65537, 3 * 65536 + 17),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+TEST_F(SoundOutputTest, AFillThatFallsBehindHoldsTheSoundUntilItCatchesUp) {
+    // Each block after the first comes 150 ms late; the device takes one in some 64 ms.
+    const std::vector<int16_t> loop = numbered(3 * 65536 + 100);
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    ASSERT_TRUE(sound.startLoopWhileFilling(filling::producer(loop, [](size_t) {
+        std::this_thread::sleep_for(150ms);
+        return true;
+    })));
+    const auto deadline = Clock::now() + 20s;
+    while (filling::sounded(recording()).size() < loop.size() + 1000)
+        ASSERT_LT(Clock::now(), deadline) << "the loop did not sound round";
+    sound.stop();
+    const Recording recorded = recording();
+    const std::vector<int16_t> heard = filling::sounded(recorded);
+    // Every sample in its turn, none skipped and none played before it was there.
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], loop[i % loop.size()]) << "sample " << i << " of what sounded";
+    EXPECT_GT(recorded.sound.size(), heard.size()) << "the sound never had to wait";
+}
+
+TEST_F(SoundOutputTest, AFillThatFailsIsToldAndNothingPastItSounds) {
+    const std::vector<int16_t> loop = numbered(4 * 65536);
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    // The first fill and one block go in; the block after that cannot be read.
+    ASSERT_TRUE(
+        sound.startLoopWhileFilling(filling::producer(loop, [](size_t call) { return call < 2; })));
+    const auto deadline = Clock::now() + 10s;
+    while (!sound.fillFailed())
+        ASSERT_LT(Clock::now(), deadline) << "the failed fill was never told";
+    EXPECT_EQ(sound.failureReason(), "Input/output error");
+    EXPECT_FALSE(sound.lost());
+    ASSERT_TRUE(waitForSound(2 * 65536));
+    std::this_thread::sleep_for(100ms); // time to play on, were anything there
+    sound.stop();
+    const std::vector<int16_t> heard = filling::sounded(recording());
+    EXPECT_EQ(heard, std::vector<int16_t>(loop.begin(), loop.begin() + 2 * 65536));
+    EXPECT_FALSE(sound.fillFailed()) << "told only while its buffer is held";
+}
+
+TEST_F(SoundOutputTest, AFirstFillThatFailsStartsNothing) {
+    const std::vector<int16_t> loop = numbered(100000);
+    ASSERT_TRUE(sound.open());
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    EXPECT_FALSE(
+        sound.startLoopWhileFilling(filling::producer(loop, [](size_t) { return false; })));
+    EXPECT_EQ(sound.failureReason(), "Input/output error");
+    EXPECT_TRUE(sound.buffer().empty());
+    EXPECT_TRUE(captureIsStill()) << "a stream stayed open";
+    EXPECT_EQ(recording().sound.size(), 0u);
+    EXPECT_TRUE(nextBufferPlays(numbered(300)));
+}
+
+TEST_F(SoundOutputTest, ThePlayPositionRunsRoundTheLoop) {
+    const ScopedEnvironment realTime{{"SDL_DISKAUDIODELAY", std::nullopt}}; // 44100 a second
+    const std::vector<int16_t> loop = numbered(30000);
+    ASSERT_TRUE(sound.open());
+    EXPECT_EQ(sound.playPosition(), std::nullopt);
+    ASSERT_TRUE(sound.createBuffer(loop.size()));
+    fill(sound, loop);
+    sound.startLoop();
+    std::set<size_t> seen;
+    const auto until = Clock::now() + 1500ms; // twice round and more
+    while (Clock::now() < until) {
+        const std::optional<uint64_t> at = sound.playPosition();
+        ASSERT_TRUE(at.has_value());
+        ASSERT_LT(*at, loop.size());
+        seen.insert(*at / 5000);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(seen.size(), 6u) << "not every sixth of the loop was passed";
+    sound.stop();
+    EXPECT_EQ(sound.playPosition(), std::nullopt);
+}
+
+// ---- The memory of a buffer ----
+
+// The program's resident memory now, in bytes.
+uint64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST_F(SoundOutputTest, ABufferCostsNoMemoryUntilItIsFilled) {
+    constexpr size_t samples = size_t(128) << 20; // 256 MB
+    ASSERT_TRUE(sound.open());
+    const uint64_t before = residentBytes();
+    ASSERT_TRUE(sound.createBuffer(samples));
+    const std::span<int16_t> block = sound.buffer();
+    EXPECT_LT(residentBytes(), before + (32 << 20)) << "the new buffer was written all over";
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[samples / 2], 0);
+    EXPECT_EQ(block[samples - 1], 0) << "a new buffer is silent";
+    ASSERT_TRUE(sound.startLoopWhileFilling([](std::span<int16_t> next, std::string&) {
+        std::fill(next.begin(), next.end(), int16_t{7});
+        return true;
+    }));
+    const auto deadline = Clock::now() + 20s;
+    while (sound.filled() < samples)
+        ASSERT_LT(Clock::now(), deadline) << "the fill did not end";
+    EXPECT_GT(residentBytes(), before + (200 << 20)) << "the buffer is not the one filled";
+    sound.stop();
+}
+
+TEST_F(SoundOutputTest, ABufferLargerThanTheMemoryThereIsIsRefused) {
+    const std::optional<uint64_t> room = memoryRoom();
+    ASSERT_TRUE(room.has_value()) << "no memory figures on this system";
+    ASSERT_TRUE(sound.open());
+    const size_t samples = static_cast<size_t>(*room / 2 + (64 << 20));
+    EXPECT_FALSE(sound.createBuffer(samples));
+    EXPECT_TRUE(sound.failureReason().starts_with("Not enough memory: the buffer needs "))
+        << sound.failureReason();
+    EXPECT_TRUE(sound.buffer().empty());
+    EXPECT_TRUE(nextBufferPlays(numbered(300)));
+}
 
 } // namespace

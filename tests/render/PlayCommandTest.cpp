@@ -12,8 +12,14 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "DirectFormula.h"
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "Progress.h"
@@ -32,15 +38,17 @@ constexpr size_t deviceFrames = 1024; // what the sound output asks for; the dis
 const char* const waveNames[] = {"sine", "sawtooth", "square"};
 
 // The loop the window's Play sounds.
-std::vector<int16_t> playLoop(int32_t waveType, float hertz) {
-    std::vector<int16_t> loop(static_cast<size_t>(loopLength(hertz)));
-    OscillatorRendering(waveType, hertz).render(loop);
+std::vector<int16_t> playLoop(int32_t waveType, float hertz,
+                              Pitch pitch = Pitch::WholeSamplePeriod) {
+    std::vector<int16_t> loop(static_cast<size_t>(loopLength(hertz, pitch)));
+    OscillatorRendering(waveType, hertz, pitch).render(loop);
     return loop;
 }
 
 // The loop the window's Preview sounds: its handler's calls, made directly.
 std::vector<int16_t> previewLoop(const std::string& input, int32_t waveType, float hertz,
-                                 float gateDb, uint32_t mix) {
+                                 float gateDb, uint32_t mix,
+                                 Pitch pitch = Pitch::WholeSamplePeriod) {
     OpenedInput opened = openInputFile(input, true);
     if (!opened.file) {
         ADD_FAILURE() << opened.error.text();
@@ -48,7 +56,7 @@ std::vector<int16_t> previewLoop(const std::string& input, int32_t waveType, flo
     }
     std::vector<int16_t> loop(opened.file->info().frames);
     ProgressSteps progress(opened.file->info().frames, {});
-    ModulationRun run(waveType, hertz, gateDb, mix);
+    ModulationRun run(waveType, hertz, gateDb, mix, pitch);
     modulateIntoBuffer(*opened.file, run, loop, progress);
     return loop;
 }
@@ -107,6 +115,8 @@ struct PlayCase {
     bool preview; // with an input file and the modulator's settings
     int signal;   // what ends it; 0: --seconds 1
     int status;
+    bool exact = false; // with --exact: the window's loops with its "Exact pitch" box ticked
+    size_t inputFrames = 30000; // of the input of a preview
 };
 
 void PrintTo(const PlayCase& row, std::ostream* out) {
@@ -127,14 +137,21 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
     const PlayCase& c = GetParam();
     std::vector<std::string> arguments{"play", "--wave", waveNames[c.waveType], "--freq", c.freq};
     std::vector<int16_t> loop;
+    const Pitch pitch = pitchFor(c.exact);
+    if (c.exact) {
+        arguments.push_back("--exact");
+    }
     if (c.preview) {
-        writeWav(input, varietyOfSamples(30000));
+        writeWav(input, varietyOfSamples(c.inputFrames));
         arguments.insert(arguments.end(), {"--gate", "-20", "--mix", "70", input});
-        loop = previewLoop(input, c.waveType, std::stof(c.freq), -20.0f, 70);
+        loop = previewLoop(input, c.waveType, std::stof(c.freq), -20.0f, 70, pitch);
     } else {
-        loop = playLoop(c.waveType, std::stof(c.freq));
+        loop = playLoop(c.waveType, std::stof(c.freq), pitch);
     }
     ASSERT_FALSE(loop.empty());
+    if (c.exact && !c.preview) {
+        EXPECT_EQ(loop, renderExactDirect(c.waveType, std::stoi(c.freq), 44100));
+    }
     // Else its start could not be told from the silence before it.
     ASSERT_TRUE(
         std::any_of(loop.begin(), loop.begin() + deviceFrames, [](int16_t s) { return s; }));
@@ -167,7 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"Square5000HzUntilSigterm", 2, "5000", false, SIGTERM, 143},
                     PlayCase{"PreviewForASecond", 0, "440", true, 0, 0},
                     PlayCase{"PreviewUntilCtrlC", 2, "97", true, SIGINT, 130},
-                    PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129}),
+                    PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129},
+                    PlayCase{"ExactSine1000HzForASecond", 0, "1000", false, 0, 0, true},
+                    PlayCase{"ExactSquare5000HzUntilCtrlC", 2, "5000", false, SIGINT, 130, true},
+                    PlayCase{"ExactPreviewForASecond", 1, "3000", true, 0, 0, true},
+                    // Longer than what is modulated before it starts: the rest is filled while
+                    // it sounds.
+                    PlayCase{"LongPreviewUntilSigterm", 1, "440", true, SIGTERM, 143, false,
+                             3 * 65536 + 11}),
     [](const testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayCommand, WithoutASoundOutputItSaysSoAndFails) {
@@ -194,6 +218,55 @@ TEST(PlayCommand, AnOutputLostWhileItSoundsStopsItWithTheWindowsMessage) {
     EXPECT_EQ(withoutDiskNotices(run.err),
               "quavon-render: The sound output was lost! The sound has stopped. (SDL: the output "
               "stream of disk was disconnected.)\n");
+}
+
+// A sound server that takes every connection and never answers, at a socket of its own.
+class HungServer {
+  public:
+    explicit HungServer(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 16), 0);
+        thread_ = std::thread([this] {
+            for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;)
+                connections_.push_back(connection); // held open, never answered
+        });
+    }
+    ~HungServer() {
+        ::shutdown(listener_, SHUT_RDWR); // ends the accept
+        thread_.join();
+        for (const int fd : connections_)
+            ::close(fd);
+        ::close(listener_);
+    }
+
+  private:
+    int listener_ = -1;
+    std::vector<int> connections_;
+    std::thread thread_;
+};
+
+// A server that does not answer keeps no end signal from ending the program.
+TEST(PlayCommand, EndsAtOnceOnASignalWhileTheSoundServerDoesNotAnswer) {
+    for (const auto& [signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        SCOPED_TRACE(signal);
+        TempFolder folder;
+        const HungServer server(folder.file("native"));
+        RenderProcess render(
+            {"play", "--wave", "sine", "--freq", "440"},
+            {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", "unix:" + folder.file("native")}});
+        std::this_thread::sleep_for(300ms); // it is looking for the output now
+        const auto signalled = std::chrono::steady_clock::now();
+        render.signal(signal);
+        const RenderRun run = render.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // "-" takes the recording from standard input: the loop of the same file.

@@ -310,15 +310,16 @@ TEST_F(FileCommands, ClicksWhileTheJobCompletesItsFileAreDropped) {
     control<QPushButton>(playButton)->click();
 }
 
-// A recording cut while Modulate... or Preview reads it is refused with the reason: the old
-// output stays whole with nothing beside it, and Preview does not start.
+// A recording cut while Modulate... reads it is refused with the reason: the old output stays
+// whole with nothing beside it. (Preview reads while its loop already sounds, with no progress
+// window to time the cut by; its cut is in ReadFailureTest.cpp.)
 TEST_F(FileCommands, ARecordingCutWhileItIsReadIsRefused) {
     const std::string in = testPath("take1.wav");
     const std::string out = testPath("kept.wav");
     const std::vector<uint8_t> oldBytes(1000, 0x5A);
     open();
-    for (const int button : {modulateButton, previewButton}) {
-        SCOPED_TRACE(button == modulateButton ? "Modulate..." : "Preview");
+    for (const int button : {modulateButton}) {
+        SCOPED_TRACE("Modulate...");
         writeWav(in, recording(441000));
         writeBytes(out, oldBytes);
         select(in);

@@ -94,7 +94,7 @@ TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
                          Res::quitButton,      Res::aboutButton,  Res::playButton,
                          Res::lengthBox,       Res::exportButton, Res::modulateButton,
                          Res::previewButton,   Res::selectButton, Res::levelView,
-                         Res::sineRadio};
+                         Res::exactPitchBox,   Res::sineRadio};
     for (int id : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog.control(id)) << "expected control " << id;

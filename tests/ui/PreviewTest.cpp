@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,26 @@ std::vector<int16_t> recording(size_t frames) {
         samples[i] = (i / 300) % 4 == 3 ? int16_t(1) : int16_t(((i * 53) % 16000) + 2000);
     return samples;
 }
+
+// Records the title of every window shown while it lives.
+class WindowsShown : public QObject {
+  public:
+    explicit WindowsShown(std::vector<QString>& titles) : titles_(titles) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WindowsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                titles_.push_back(widget->windowTitle());
+        return false;
+    }
+
+  private:
+    std::vector<QString>& titles_;
+};
 
 class Preview : public DialogTest {
   protected:
@@ -57,6 +78,27 @@ TEST_F(Preview, SoundsExactlyWhatModulateWritesRepeatedFromItsFirstSample) {
     ASSERT_EQ(written.size(), 30011u);
     ASSERT_NE(written[0], 0);
     EXPECT_TRUE(sameSamples(sound, repeated(written, sound.size())));
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+// Longer than what is modulated before the loop starts (65536 samples): the rest is filled
+// while it already sounds, and no progress window comes up for it.
+TEST_F(Preview, ALongInputSoundsAtOnceAndExactlyWhatModulateWrites) {
+    open();
+    control<QRadioButton>(sawtoothRadio)->click();
+    control<QSlider>(gateSlider)->setValue(250); // -25 dB
+    control<QSlider>(mixSlider)->setValue(70);   // 30 % wet
+    chooseInput(recording(3 * 65536 + 4321));
+    std::vector<QString> windowsShown;
+    WindowsShown watch(windowsShown);
+    press(previewButton);
+    ASSERT_TRUE(dialog.previewing);
+    EXPECT_TRUE(windowsShown.empty()) << windowsShown.front().toStdString();
+    const std::vector<int16_t> sound = recordedSound(2 * (3 * 65536 + 4321) + 999);
+    press(previewButton);
+    const std::vector<int16_t> written = modulateToFile();
+    ASSERT_EQ(written.size(), 3u * 65536 + 4321);
+    EXPECT_EQ(sound, repeated(written, sound.size()));
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 

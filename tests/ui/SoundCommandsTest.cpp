@@ -159,6 +159,29 @@ TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
     EXPECT_EQ(boxes.errors.size(), 1);
 }
 
+// Say the sound server comes up only after the program, in a race at log-in: the output is
+// looked for again, and once it is there Play and Preview come on without a word.
+TEST_F(SoundCommands, AnOutputThatComesLaterTurnsPlayAndPreviewOn) {
+    {
+        const ScopedEnvironment noCard{{"SDL_AUDIODRIVER", "no-such-driver"}};
+        open();
+        ASSERT_FALSE(dialog.soundEnabled);
+        ASSERT_EQ(boxes.errors.size(), 1);
+        EXPECT_FALSE(dialog.control(playButton)->isEnabled());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!dialog.soundEnabled && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(20);
+    ASSERT_TRUE(dialog.soundEnabled);
+    EXPECT_EQ(enabledControls().size(), 15u);
+    EXPECT_EQ(boxes.errors.size(), 1);
+    EXPECT_FALSE(playLampLit());
+    press(playButton);
+    EXPECT_TRUE(dialog.playing);
+    EXPECT_EQ(recordedSound(2 * 44000), repeated(expectedLoop(Sine, 440.0f), 2 * 44000));
+    press(playButton);
+}
+
 // Play and Preview pressed after the card went away between start-up and the press: its output
 // cannot be opened.
 struct FailedBuffer {
