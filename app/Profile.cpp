@@ -69,6 +69,19 @@ uint32_t readProfileInt(const QString& section, const QString& key, uint32_t def
     return parseProfileInt(stored.toString()).value_or(defaultValue);
 }
 
+QString readProfileString(const QString& section, const QString& key) {
+    const QVariant stored =
+        withProfile([&](QSettings& profile) { return profile.value(section + u'/' + key); });
+    return stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+}
+
+void writeProfileString(const QString& section, const QString& key, const QString& value) {
+    withProfile([&](QSettings& profile) {
+        profile.setValue(section + u'/' + key, value);
+        return 0;
+    });
+}
+
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
     withProfile([&](QSettings& profile) {
         profile.setValue(section + u'/' + key, value);

@@ -12,6 +12,10 @@ namespace {
 
 const QString section = QStringLiteral("Zeb Info");
 
+// Beside the settings: where the file dialogs open.
+const QString filesSection = QStringLiteral("Files");
+const QString folderKey = QStringLiteral("lastFolder");
+
 // Truncation toward zero into 32 bits. Only a value that never reached the controls (the window
 // could not be shown) can lie outside; it wraps instead of being undefined.
 int32_t truncated(float value) {
@@ -37,8 +41,11 @@ bool ToneApp::startUp() {
     EndSignals endSignals;
     QObject::connect(&endSignals, &EndSignals::received, [&dialog] { endTheRun(dialog); });
     loadSettings(dialog);
+    dialog.fileFolder = readProfileString(filesSection, folderKey);
     dialog.runModal();
     saveSettings(dialog);
+    if (!dialog.fileFolder.isEmpty())
+        writeProfileString(filesSection, folderKey, dialog.fileFolder);
     return false;
 }
 

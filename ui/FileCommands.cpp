@@ -21,9 +21,16 @@ void reportFileError(QWidget* owner, const FileError& error) {
 
 } // namespace
 
+QString MainDialog::askForFile(FileRequest request) {
+    request.folder = fileFolder;
+    const QString path = modalBoxes().chooseFile(this, request);
+    if (!path.isEmpty())
+        fileFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 void MainDialog::selectInputFile() {
-    const QString path =
-        modalBoxes().chooseFile(this, {FileRequest::Open, QStringLiteral("WAV Files (*.wav)")});
+    const QString path = askForFile({FileRequest::Open, QStringLiteral("WAV Files (*.wav)")});
     if (path.isEmpty())
         return;
     OpenedInput input = openInputFile(fileSystemPath(path), true);
@@ -44,8 +51,7 @@ void MainDialog::exportOscillator() {
         togglePlay();
     if (previewing)
         togglePreview();
-    const QString path =
-        modalBoxes().chooseFile(this, {FileRequest::Save, QStringLiteral("Wave Files (*.wav)")});
+    const QString path = askForFile({FileRequest::Save, QStringLiteral("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
     if (const FileError error =
@@ -69,8 +75,7 @@ void MainDialog::modulateToFile() {
         reportFileError(this, input.error);
         return;
     }
-    const QString outPath =
-        modalBoxes().chooseFile(this, {FileRequest::Save, QStringLiteral("WAV Files (*.wav)")});
+    const QString outPath = askForFile({FileRequest::Save, QStringLiteral("WAV Files (*.wav)")});
     if (outPath.isEmpty())
         return;
     if (sameFile(fileSystemPath(outPath), fileSystemPath(inputPath))) {

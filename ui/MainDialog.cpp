@@ -162,7 +162,8 @@ bool MainDialog::exchangeData(Direction direction) {
 
     auto* lengthBox = qobject_cast<QLineEdit*>(control(Res::lengthBox));
     if (direction == toControls) {
-        lengthBox->setText(QString::number(saveLengthSeconds));
+        if (!(keepTypedLength_ && lengthBox->isModified()))
+            lengthBox->setText(QString::number(saveLengthSeconds));
         return true;
     }
     const std::optional<uint32_t> length = parseUnsigned(lengthBox->text());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 
+#include "ModalBoxes.h"
 #include "Settings.h"
 #include "SoundOutput.h"
 #include "UpDownControl.h"
@@ -80,6 +81,9 @@ class MainDialog : public QDialog {
     QString inputPath;
     QString inputName;
     bool playing = false;
+    // The folder of the file last chosen in a file dialog, where the next one opens; empty
+    // before any. Kept in the profile beside the settings.
+    QString fileFolder;
     QIcon bigIcon;
     QIcon smallIcon;
 
@@ -148,6 +152,8 @@ class MainDialog : public QDialog {
     // True when the loop may start.
     bool readyToStart(bool& sounding);
     void takeSoundDevice(); // the result of the device creation, told if it failed
+    // A file dialog for the request, opened in fileFolder, which then becomes the chosen file's.
+    QString askForFile(FileRequest request);
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
@@ -157,6 +163,9 @@ class MainDialog : public QDialog {
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.
     bool dropPress_ = false;
+    // While set, exchangeData leaves a length the user has typed or spun into the box, and that
+    // has been neither taken nor refused, where it is.
+    bool keepTypedLength_ = false;
     // The lamps' pictures, loaded once.
     QPixmap playLampOn_;
     QPixmap playLampOff_;

@@ -2,6 +2,7 @@
 #include "ModalBoxes.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -31,6 +32,8 @@ QString showFileDialog(QWidget* owner, const FileRequest& request) {
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     static NameOnlyIconProvider icons; // the dialogs only borrow it
     dialog.setIconProvider(&icons);
+    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
+        dialog.setDirectory(request.folder);
     dialog.setNameFilters({request.filterLabel, QStringLiteral("All files (*)")});
     if (request.mode == FileRequest::Open) {
         // No default extension: Qt would add it to every name typed or picked without a dot, so
