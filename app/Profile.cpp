@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "DecimalDigits.h"
 
@@ -30,18 +32,47 @@ template <typename Use> auto withProfile(Use use) {
     return use(*own);
 }
 
+// What was written to the shared profile, in order, and whether any of it differs from what
+// the profile held. Only then is it stored, all of it, when the profile is closed: a profile
+// that already holds every text is not written again, and the program does not wait at its end
+// for the disk to take a new copy of it (QSettings syncs its lock file and the new file; on a
+// busy disk that took up to two seconds after the window had closed).
+struct PendingWrites {
+    std::vector<std::pair<QString, QString>> texts;
+    bool changed = false;
+};
+PendingWrites* pending = nullptr;
+
+void storeText(const QString& section, const QString& key, const QString& text) {
+    const QString path = section + u'/' + key;
+    if (shared == nullptr) {
+        openProfileFile()->setValue(path, text);
+        return;
+    }
+    const QVariant stored = shared->value(path);
+    if (stored.typeId() != QMetaType::QString || stored.toString() != text)
+        pending->changed = true;
+    pending->texts.emplace_back(path, text);
+}
+
 } // namespace
 
 OpenProfile::OpenProfile() {
     if (shared == nullptr) {
         settings_ = openProfileFile().release();
         shared = settings_;
+        pending = new PendingWrites;
     }
 }
 
 OpenProfile::~OpenProfile() {
     if (settings_ == nullptr)
         return;
+    if (pending->changed)
+        for (const auto& [path, text] : pending->texts)
+            settings_->setValue(path, text);
+    delete pending;
+    pending = nullptr;
     shared = nullptr;
     delete settings_; // writes what changed, once
 }
@@ -76,15 +107,9 @@ QString readProfileString(const QString& section, const QString& key) {
 }
 
 void writeProfileString(const QString& section, const QString& key, const QString& value) {
-    withProfile([&](QSettings& profile) {
-        profile.setValue(section + u'/' + key, value);
-        return 0;
-    });
+    storeText(section, key, value);
 }
 
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
-    withProfile([&](QSettings& profile) {
-        profile.setValue(section + u'/' + key, value);
-        return 0;
-    });
+    storeText(section, key, QString::number(value));
 }
