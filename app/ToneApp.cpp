@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "EndSignals.h"
+#include "FocusFrame.h"
 #include "MainDialog.h"
 #include "Profile.h"
 
@@ -30,6 +31,7 @@ int32_t truncated(float value) {
 ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
     // Lets the desktop match the window to its entry and icon.
     setDesktopFileName(QStringLiteral("org.quavon.Quavon"));
+    showFocusFrameFromTheFirstKey(*this);
 }
 
 bool ToneApp::startUp() {
