@@ -21,6 +21,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "PaletteWidgets.h"
+
 namespace {
 
 // Splits a layout line into words; a word in double quotes may hold blanks and \n, \" and \\.
@@ -103,7 +105,7 @@ Qt::WindowFlags windowFlags(const DialogLayout& layout) {
 
 QSlider* makeSlider(const ControlSpec& spec, QWidget* parent) {
     const bool vertical = spec.has("vertical");
-    auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+    auto* slider = new PaletteSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
     if (vertical) {
         // Position 0 is at the top, and the up arrow moves the thumb up.
         slider->setInvertedAppearance(true);
@@ -179,16 +181,15 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
         return group;
     }
     if (kind == "picture") {
-        auto* label = new QLabel(parent);
+        auto* label = spec.has("mono") ? new MonochromePicture(parent) : new QLabel(parent);
         label->setPixmap(loadPicture(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
         return label;
     }
     if (kind == "frame") {
+        // A "black" frame is drawn in the colour of the window's text, black on a light scheme,
+        // as the classic black frame takes the colour of window frames from the desktop's.
         auto* frame = new QFrame(parent);
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-        QPalette black = frame->palette();
-        black.setColor(QPalette::WindowText, Qt::black);
-        frame->setPalette(black);
         return frame;
     }
     if (kind == "progress") {
@@ -293,6 +294,13 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             backdrops.push_back(control);
         if (spec.has("hidden"))
             control->hide();
+        // A picture that stands for a control ("for=ID") is greyed with it.
+        for (const QString& flag : spec.flags)
+            if (auto* picture = qobject_cast<MonochromePicture*>(control);
+                picture && flag.startsWith(QLatin1String("for=")))
+                if (const auto followed = controls.find(number(flag.mid(4), -1));
+                    followed != controls.end())
+                    picture->follow(followed->second);
         if (spec.id >= 0)
             controls[spec.id] = control;
         previous = control;

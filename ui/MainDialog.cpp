@@ -23,6 +23,7 @@
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
 #include "ModalBoxes.h"
+#include "PaletteWidgets.h"
 #include "ResourceIds.h"
 
 namespace {
@@ -214,8 +215,8 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    painter.drawPixmap(playLampRect, playing ? playLampOn_ : playLampOff_);
-    painter.drawPixmap(previewLampRect, previewing ? previewLampOn_ : previewLampOff_);
+    drawLamp(painter, playLampRect, playing ? playLampOn_ : playLampOff_, palette());
+    drawLamp(painter, previewLampRect, previewing ? previewLampOn_ : previewLampOff_, palette());
     QDialog::paintEvent(event);
 }
 
