@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ToneApp.h"
 
+#include <QStyle>
 #include <QStyleFactory>
 #include <cmath>
 
 #include "EndSignals.h"
 #include "FocusFrame.h"
+#include "LayoutFit.h"
 #include "MainDialog.h"
 #include "Profile.h"
 
@@ -35,8 +37,10 @@ ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool ToneApp::startUp() {
-    // One look for the controls on every desktop, so the layout fits as designed.
-    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The style the user chose for their desktop, where the layouts' texts fit in it; else one
+    // look for the controls on every desktop, in which they fit as designed.
+    if (style()->name() != QLatin1String("fusion") && !layoutsFitTheStyle())
+        setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // One read of the profile at the start and one write at the end, however many keys.
     OpenProfile profile;
     MainDialog dialog;

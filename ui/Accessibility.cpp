@@ -183,7 +183,7 @@ void describeControls(MainDialog& dialog) {
     name(dialog.control(Res::inputLengthLabel), QString(), QStringLiteral("Input file length"));
 
     // The lamps are painted by the dialog; these empty widgets over them carry their names.
-    const QRect places[2] = {MainDialog::playLampRect, MainDialog::previewLampRect};
+    const QRect places[2] = {dialog.lampRect(false), dialog.lampRect(true)};
     const QString names[2] = {QStringLiteral("Play lamp"), QStringLiteral("Preview lamp")};
     for (int i = 0; i < 2; ++i) {
         auto* lamp = new QWidget;

@@ -18,6 +18,8 @@
 #include <QStyleFactory>
 #include <QTextStream>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -85,11 +87,13 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(n >= 0 ? (2 * n + c) / (2 * c) : -((-2 * n + c) / (2 * c)));
 }
 
-int unitsToX(int x) {
-    return mulDiv(x, 3, 2);
+// A dialog unit is 1.5 pixels across and 1.625 down with the layouts' 8-point font, and grows
+// with the font.
+int unitsToX(int x, int centipoints) {
+    return mulDiv(x, 3 * centipoints, 2 * designCentipoints);
 }
-int unitsToY(int y) {
-    return mulDiv(y, 13, 8);
+int unitsToY(int y, int centipoints) {
+    return mulDiv(y, 13 * centipoints, 8 * designCentipoints);
 }
 
 Qt::WindowFlags windowFlags(const DialogLayout& layout) {
@@ -141,14 +145,17 @@ void placeUpDownArrows(QWidget* frame) {
                                                         frame->height() - half);
 }
 
-QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* makeControl(const ControlSpec& spec, QWidget* parent, int centipoints) {
     const QString& kind = spec.kind;
     if (kind == "radio") {
         auto* radio = new QRadioButton(spec.text, parent);
         // The classic radio button's mark and gap, so the labels of narrow radios fit beside it.
+        const int mark = scaledPixels(13, centipoints);
         radio->setStyleSheet(
-            QStringLiteral("QRadioButton { spacing: 3px; } "
-                           "QRadioButton::indicator { width: 13px; height: 13px; }"));
+            QStringLiteral("QRadioButton { spacing: %1px; } "
+                           "QRadioButton::indicator { width: %2px; height: %2px; }")
+                .arg(scaledPixels(3, centipoints))
+                .arg(mark));
         return radio;
     }
     if (kind == "slider")
@@ -182,7 +189,8 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
     }
     if (kind == "picture") {
         auto* label = spec.has("mono") ? new MonochromePicture(parent) : new QLabel(parent);
-        label->setPixmap(loadPicture(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
+        label->setPixmap(
+            loadPicture(QStringLiteral(":/bitmaps/%1.png").arg(spec.text), centipoints));
         return label;
     }
     if (kind == "frame") {
@@ -232,22 +240,58 @@ DialogLayout loadLayout(int layoutId) {
     return layout;
 }
 
-QRect dialogUnitsToPixels(const QRect& units) {
-    const int left = unitsToX(units.x());
-    const int top = unitsToY(units.y());
-    return QRect(left, top, unitsToX(units.x() + units.width()) - left,
-                 unitsToY(units.y() + units.height()) - top);
+QRect dialogUnitsToPixels(const QRect& units, int centipoints) {
+    const int left = unitsToX(units.x(), centipoints);
+    const int top = unitsToY(units.y(), centipoints);
+    return QRect(left, top, unitsToX(units.x() + units.width(), centipoints) - left,
+                 unitsToY(units.y() + units.height(), centipoints) - top);
 }
 
-QSize dialogUnitsToPixels(const QSize& units) {
-    return QSize(unitsToX(units.width()), unitsToY(units.height()));
+QSize dialogUnitsToPixels(const QSize& units, int centipoints) {
+    return QSize(unitsToX(units.width(), centipoints), unitsToY(units.height(), centipoints));
+}
+
+int scaledPixels(int pixels, int centipoints) {
+    return mulDiv(pixels, centipoints, designCentipoints);
+}
+
+QRect scaledPixels(const QRect& pixels, int centipoints) {
+    const int left = scaledPixels(pixels.x(), centipoints);
+    const int top = scaledPixels(pixels.y(), centipoints);
+    return QRect(left, top, scaledPixels(pixels.x() + pixels.width(), centipoints) - left,
+                 scaledPixels(pixels.y() + pixels.height(), centipoints) - top);
+}
+
+int layoutCentipoints(const QFont& desktopFont) {
+    // Qt's own font when no desktop names one (the generic Unix theme's, and the offscreen
+    // platform's): no font the user chose.
+    if (desktopFont.family() == QLatin1String("Sans Serif") && desktopFont.pointSizeF() == 9.0)
+        return designCentipoints;
+    double points = desktopFont.pointSizeF();
+    if (points <= 0 && desktopFont.pixelSize() > 0)
+        points = desktopFont.pixelSize() * 72.0 / 96.0;
+    const long long centipoints = std::llround(points * 100.0);
+    // Past 72 points no layout would fit on a screen.
+    return static_cast<int>(std::clamp<long long>(centipoints, designCentipoints, 7200));
+}
+
+int layoutCentipoints() {
+    return layoutCentipoints(QGuiApplication::font());
+}
+
+QFont layoutFont(const DialogLayout& layout, int centipoints) {
+    QFont font(layout.fontFamily, layout.fontPoints);
+    if (centipoints != designCentipoints)
+        font.setPointSizeF(layout.fontPoints * (centipoints / double(designCentipoints)));
+    return font;
 }
 
 std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout) {
+    const int centipoints = layoutCentipoints();
     dialog.setWindowFlags(windowFlags(layout));
     dialog.setWindowTitle(layout.caption);
-    dialog.setFont(QFont(layout.fontFamily, layout.fontPoints));
-    dialog.setFixedSize(dialogUnitsToPixels(layout.units));
+    dialog.setFont(layoutFont(layout, centipoints));
+    dialog.setFixedSize(dialogUnitsToPixels(layout.units, centipoints));
 
     std::map<int, QWidget*> controls;
     std::vector<QWidget*> tabStops;
@@ -255,11 +299,11 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     QButtonGroup* radioGroup = nullptr;
     QWidget* previous = nullptr;
     for (const ControlSpec& spec : layout.controls) {
-        QWidget* control = makeControl(spec, &dialog);
+        QWidget* control = makeControl(spec, &dialog, centipoints);
         // Each control gets the layout's font itself: a style sheet further up would otherwise
         // keep it from arriving.
         control->setFont(dialog.font());
-        QRect place = dialogUnitsToPixels(spec.units);
+        QRect place = dialogUnitsToPixels(spec.units, centipoints);
         if (spec.kind == "picture" && spec.units.width() == 0)
             place.setSize(static_cast<QLabel*>(control)->pixmap().deviceIndependentSize().toSize());
         if (spec.kind == "updown" && spec.has("buddy-right") && previous) {
@@ -314,9 +358,27 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     return controls;
 }
 
-QPixmap loadPicture(const QString& resource) {
-    const QIcon picture(resource); // finds the @2x file for the application's pixel ratio
-    return picture.pixmap(QImageReader(resource).size(), qGuiApp->devicePixelRatio());
+QPixmap loadPicture(const QString& resource, int centipoints) {
+    const QSize size = QImageReader(resource).size();
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    if (centipoints == designCentipoints) {
+        const QIcon picture(resource); // finds the @2x file for the pixel ratio
+        return picture.pixmap(size, ratio);
+    }
+    // Drawn larger with a larger font: from the 2x art when there are more pixels to fill than
+    // the 1x picture has (QIcon would not enlarge either), smoothly to the pixels needed.
+    const QSize logical(scaledPixels(size.width(), centipoints),
+                        scaledPixels(size.height(), centipoints));
+    const QSize pixels = (QSizeF(logical) * ratio).toSize();
+    QString file = resource;
+    const QString sharp =
+        QString(resource).replace(QLatin1String(".png"), QLatin1String("@2x.png"));
+    if (pixels.width() > size.width() && QFile::exists(sharp))
+        file = sharp;
+    QPixmap picture = QPixmap::fromImage(
+        QImage(file).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 QString loadString(int id) {

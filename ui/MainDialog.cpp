@@ -50,8 +50,8 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
     return static_cast<uint32_t>(*value);
 }
 
-QPixmap iconPixmap(int id) {
-    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id));
+QPixmap iconPixmap(int id, int centipoints) {
+    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id), centipoints);
 }
 
 // The length box is checked when the user moves on to another control, not when another window
@@ -69,10 +69,6 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
     smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
-    playLampOn_ = iconPixmap(Res::playLampOn);
-    playLampOff_ = iconPixmap(Res::playLampOff);
-    previewLampOn_ = iconPixmap(Res::previewLampOn);
-    previewLampOff_ = iconPixmap(Res::previewLampOff);
 }
 
 MainDialog::~MainDialog() {
@@ -116,7 +112,17 @@ int MainDialog::controlId(const QWidget* widget) const {
     return 0;
 }
 
+QRect MainDialog::lampRect(bool previewLamp) const {
+    return scaledPixels(previewLamp ? previewLampRect : playLampRect, centipoints_);
+}
+
 void MainDialog::createWindow() {
+    // The lamps grow with the layout, as the desktop's font is larger than the design's.
+    centipoints_ = layoutCentipoints();
+    playLampOn_ = iconPixmap(Res::playLampOn, centipoints_);
+    playLampOff_ = iconPixmap(Res::playLampOff, centipoints_);
+    previewLampOn_ = iconPixmap(Res::previewLampOn, centipoints_);
+    previewLampOff_ = iconPixmap(Res::previewLampOff, centipoints_);
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     createSystemMenu();
     connectCommands();
@@ -215,8 +221,8 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    drawLamp(painter, playLampRect, playing ? playLampOn_ : playLampOff_, palette());
-    drawLamp(painter, previewLampRect, previewing ? previewLampOn_ : previewLampOff_, palette());
+    drawLamp(painter, lampRect(false), playing ? playLampOn_ : playLampOff_, palette());
+    drawLamp(painter, lampRect(true), previewing ? previewLampOn_ : previewLampOff_, palette());
     QDialog::paintEvent(event);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 
+#include "DialogLayout.h"
 #include "ModalBoxes.h"
 #include "Settings.h"
 #include "SoundOutput.h"
@@ -130,9 +131,11 @@ class MainDialog : public QDialog {
     void exportOscillator();
     void modulateToFile();
 
-    // Where the lamps are drawn.
+    // Where the lamps are drawn with the layout's 8-point font, and where they are drawn now, as
+    // much further out and larger as the font is.
     static constexpr QRect playLampRect{212, 64, 16, 16};
     static constexpr QRect previewLampRect{212, 227, 16, 16};
+    QRect lampRect(bool previewLamp) const;
 
     // The system menu while the window exists.
     QMenu* systemMenu() const { return systemMenu_; }
@@ -166,7 +169,8 @@ class MainDialog : public QDialog {
     // While set, exchangeData leaves a length the user has typed or spun into the box, and that
     // has been neither taken nor refused, where it is.
     bool keepTypedLength_ = false;
-    // The lamps' pictures, loaded once.
+    int centipoints_ = designCentipoints; // the layout's font size, in hundredths of a point
+    // The lamps' pictures, loaded with the window.
     QPixmap playLampOn_;
     QPixmap playLampOff_;
     QPixmap previewLampOn_;

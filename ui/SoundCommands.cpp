@@ -162,8 +162,8 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(playLampRect);
-    repaint(previewLampRect);
+    repaint(lampRect(false));
+    repaint(lampRect(true));
     announceLamps(*this);
     if (inputPath == QLatin1String("/none/"))
         return;

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -216,6 +219,43 @@ TEST_F(StartUp, WithoutAFileDialogNoFolderIsKept) {
     EXPECT_EQ(boxes.fileRequests[0].folder, QString());
     ini.sync();
     EXPECT_FALSE(ini.contains("Files/lastFolder"));
+}
+
+// A style in which buttons keep wide margins, as some desktops' do: "Quit" no longer fits.
+class WideMargins : public QProxyStyle {
+  public:
+    WideMargins() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_ButtonMargin)
+            return 40;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+TEST_F(StartUp, TheDesktopsStyleIsKeptWhereTheLayoutsFitInIt) {
+    struct Case {
+        const char* name;
+        std::function<QStyle*()> desktops;
+        QString styleInTheWindow;
+    };
+    const Case cases[] = {
+        {"Windows", [] { return QStyleFactory::create(QStringLiteral("Windows")); }, "windows"},
+        {"one with wide margins", [] { return new WideMargins; }, "fusion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setStyle(c.desktops());
+        QString seen;
+        runProgram([&](MainDialog& d) {
+            seen = d.style()->name();
+            if (dynamic_cast<const WideMargins*>(d.style()))
+                seen = QStringLiteral("wide margins");
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(seen.toStdString(), c.styleInTheWindow.toStdString());
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 } // namespace
