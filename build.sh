@@ -11,12 +11,12 @@ cd "$(dirname "$0")"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland libgl-dev
-    libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev
+    libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev libwayland-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     xvfb xdotool x11-utils openbox
     pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
-    weston dbus-daemon at-spi2-core python3-pyatspi
+    weston dbus-daemon at-spi2-core python3-pyatspi qt6ct
     # weston brings PipeWire's client library, which SDL tries; without the client configuration
     # that every PipeWire desktop has, the library complains on stderr.
     pipewire-bin

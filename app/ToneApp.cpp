@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "EndSignals.h"
+#include "FixedSizeWindows.h"
 #include "FocusFrame.h"
 #include "LayoutFit.h"
 #include "MainDialog.h"
@@ -34,6 +35,7 @@ ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
     // Lets the desktop match the window to its entry and icon.
     setDesktopFileName(QStringLiteral("org.quavon.Quavon"));
     showFocusFrameFromTheFirstKey(*this);
+    keepFixedSizeWindowsWhole(*this);
 }
 
 bool ToneApp::startUp() {

@@ -22,6 +22,7 @@
 #include "Accessibility.h"
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
+#include "FixedSizeWindows.h"
 #include "ModalBoxes.h"
 #include "PaletteWidgets.h"
 #include "ResourceIds.h"
@@ -113,7 +114,8 @@ int MainDialog::controlId(const QWidget* widget) const {
 }
 
 QRect MainDialog::lampRect(bool previewLamp) const {
-    return scaledPixels(previewLamp ? previewLampRect : playLampRect, centipoints_);
+    return scaledPixels(previewLamp ? previewLampRect : playLampRect, centipoints_)
+        .translated(contentOffset(*this));
 }
 
 void MainDialog::createWindow() {
