@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -275,8 +276,24 @@ int layoutCentipoints(const QFont& desktopFont) {
     return static_cast<int>(std::clamp<long long>(centipoints, designCentipoints, 7200));
 }
 
+int centipointsFittingTheScreen(int centipoints, QSize screen) {
+    // The main window, the largest layout, with a tenth of the screen left for the frames.
+    const QSize largest(196, 175);
+    for (int fitting = centipoints; fitting > designCentipoints; fitting -= 10) {
+        const QSize pixels = dialogUnitsToPixels(largest, fitting);
+        if (pixels.width() * 10 <= screen.width() * 9 &&
+            pixels.height() * 10 <= screen.height() * 9)
+            return fitting;
+    }
+    return designCentipoints;
+}
+
 int layoutCentipoints() {
-    return layoutCentipoints(QGuiApplication::font());
+    const int centipoints = layoutCentipoints(QGuiApplication::font());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (centipoints == designCentipoints || !screen)
+        return centipoints;
+    return centipointsFittingTheScreen(centipoints, screen->availableGeometry().size());
 }
 
 QFont layoutFont(const DialogLayout& layout, int centipoints) {

@@ -44,9 +44,16 @@ constexpr int designCentipoints = 800;
 // How large the layouts' font is drawn, in hundredths of a point: the design's 8 points, or the
 // desktop's general font where that is larger (a user's 16 points give 1600), so that every text
 // still fits as designed. Qt's own font, which it takes when no desktop names one, counts as
-// none. Without an argument, the application's font.
+// none. Without an argument, the application's font, as far as the layouts still fit the
+// screen.
 int layoutCentipoints(const QFont& desktopFont);
 int layoutCentipoints();
+
+// The largest size up to `centipoints`, in steps of a tenth of a point, at which the main window
+// (the largest layout) leaves a tenth of the screen's width and height for the window frames;
+// the design's 8 points at the least. A 16-point font on a screen of 1024 x 768 pixels scaled
+// to 200 % (512 x 384 to the layouts) makes a window that would not fit otherwise.
+int centipointsFittingTheScreen(int centipoints, QSize screen);
 
 // The layout's font drawn at that size.
 QFont layoutFont(const DialogLayout& layout, int centipoints);

@@ -68,7 +68,7 @@ void drawLamp(QPainter& painter, const QRect& place, const QPixmap& lamp, const 
     if (contrastRatio(meanColour(lamp.toImage()), window) >= lampContrast)
         return;
     // Antialiasing softens the ring's edges: aimed at well above the contrast it must keep.
-    const QColor outline = outlineColour(window, palette.color(QPalette::WindowText), 4.5);
+    const QColor outline = outlineColour(window, palette.color(QPalette::WindowText), 7.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(outline, 1.0));

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
@@ -267,14 +268,34 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
     EXPECT_EQ(dialogUnitsToPixels(QSize(196, 175), 1050), QSize(386, 373));
     EXPECT_EQ(scaledPixels(QRect(212, 64, 16, 16), 800), QRect(212, 64, 16, 16));
     EXPECT_EQ(scaledPixels(QRect(212, 64, 16, 16), 1200), QRect(318, 96, 24, 24));
+
+    // The largest size at which the main window leaves a tenth of the screen for the frames.
+    const struct {
+        int centipoints;
+        QSize screen;
+        int fitting;
+    } screens[] = {
+        {1600, {1024, 768}, 1600}, // 588 x 569
+        {1600, {512, 384}, 970},   // 1024 x 768 at 200 %: 356 x 345
+        {1600, {200, 200}, 800},   // the design's size, even where it does not fit
+        {800, {200, 200}, 800},    {7200, {3840, 2160}, 5470}, // 2010 x 1944
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.fitting);
+        EXPECT_EQ(centipointsFittingTheScreen(s.centipoints, s.screen), s.fitting);
+    }
 }
 
 // With a larger desktop font every window of a layout grows with it, its texts still fit, and
 // the lamps stay just left of their buttons.
 TEST(LayoutFont, EveryTextFitsAtEveryDesktopSize) {
     BoxAnswers boxes;
+    // The offscreen screen is 800 x 800: from 20 points on the layouts stop where they fit it.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     for (double points : {9.0, 10.0, 10.5, 11.0, 12.0, 13.0, 14.0, 16.0, 18.0, 20.0, 24.0}) {
         SCOPED_TRACE(points);
+        const int centipoints = centipointsFittingTheScreen(int(points * 100), screen);
+        EXPECT_EQ(centipoints == int(points * 100), points < 20);
         QFont desktop("Noto Sans");
         desktop.setPointSizeF(points);
         const DesktopFont font(desktop);
@@ -282,16 +303,16 @@ TEST(LayoutFont, EveryTextFitsAtEveryDesktopSize) {
         dialog.createWindow();
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_EQ(dialog.size(), dialogUnitsToPixels(QSize(196, 175), int(points * 100)));
+        EXPECT_EQ(dialog.size(), dialogUnitsToPixels(QSize(196, 175), centipoints));
         EXPECT_EQ(dialog.font().family(), "Liberation Sans");
-        EXPECT_EQ(dialog.font().pointSizeF(), points);
+        EXPECT_EQ(dialog.font().pointSizeF(), centipoints / 100.0);
         EXPECT_EQ(textsThatDoNotFit(dialog), QStringList());
         for (const auto& [preview, button] :
              {std::pair{false, Res::playButton}, std::pair{true, Res::previewButton}}) {
             const QRect lamp = dialog.lampRect(preview);
             const QRect b = dialog.control(button)->geometry();
             EXPECT_LT(lamp.right(), b.left());
-            EXPECT_LE(b.left() - lamp.right(), scaledPixels(4, int(points * 100)));
+            EXPECT_LE(b.left() - lamp.right(), scaledPixels(4, centipoints));
             EXPECT_GE(lamp.top(), b.top());
             EXPECT_LE(lamp.bottom(), b.bottom());
         }
@@ -299,7 +320,7 @@ TEST(LayoutFont, EveryTextFitsAtEveryDesktopSize) {
             AboutDialog about(&dialog);
             about.show();
             EXPECT_EQ(textsThatDoNotFit(about), QStringList());
-            EXPECT_EQ(about.size(), dialogUnitsToPixels(QSize(220, 116), int(points * 100)));
+            EXPECT_EQ(about.size(), dialogUnitsToPixels(QSize(220, 116), centipoints));
         }
         dialog.destroyWindow();
     }
