@@ -423,6 +423,11 @@ void DesktopSession::movePointer(const QString& window, QPoint at) {
     xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
 }
 
+void DesktopSession::minimiseAndRestore(const QString& window) {
+    xdotool({"windowminimize", "--sync", window});
+    xdotool({"windowactivate", "--sync", window});
+}
+
 QRect DesktopSession::geometry(const QString& window) {
     // xwininfo, as xdotool counts a window manager's frame twice into the position of a window
     // it has framed.

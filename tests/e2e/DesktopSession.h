@@ -105,6 +105,9 @@ class DesktopSession : public testing::Test {
     void type(const QString& text);
     void click(const QString& window, QPoint at, int button = 1);
     void movePointer(const QString& window, QPoint at);
+    // Minimises the window, as its title bar's button would, and brings it back: it is drawn
+    // anew.
+    void minimiseAndRestore(const QString& window);
 
     // Where a window is on the screen.
     QRect geometry(const QString& window);
