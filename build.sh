@@ -8,12 +8,21 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(
+# What building and running Quavon needs.
+run_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland libgl-dev
-    libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev libwayland-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+    # Qt's platform headers and Wayland's client library: a fixed-size window tells a Wayland
+    # compositor its size itself.
+    qt6-base-private-dev libwayland-dev
+    libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev
     fonts-liberation2
+    help2man
+)
+# What the tests, the benchmarks and the fuzzing need besides.
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils openbox
     pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
     weston dbus-daemon at-spi2-core python3-pyatspi qt6ct
@@ -22,13 +31,15 @@ packages=(
     pipewire-bin
     desktop-file-utils appstream
     sox
-    help2man dpkg-dev lintian
+    dpkg-dev lintian
+    # A real recording (spoken words) for the tests of the level view.
+    sound-theme-freedesktop
     clang libclang-rt-14-dev
 )
 
-install_missing() {
+install_missing() { # packages...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -40,32 +51,32 @@ install_missing() {
 }
 
 command=${1:-}
-preset=default
-[ "${2:-}" = "--sanitize" ] && preset=sanitize
-
 case "$command" in
-run | test) ;;
+run)
+    install_missing "${run_packages[@]}"
+    cmake --preset programs >/dev/null
+    cmake --build --preset programs
+    exec "build/app/quavon"
+    ;;
+test) ;;
 *)
     echo "usage: $0 run | test [--sanitize]" >&2
     exit 2
     ;;
 esac
 
-install_missing
+preset=default
+[ "${2:-}" = "--sanitize" ] && preset=sanitize
+install_missing "${run_packages[@]}" "${test_packages[@]}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-
-if [ "$command" = run ]; then
-    exec "build/app/quavon"
-fi
 ctest --preset "$preset" -j "$(nproc)"
 
 # The input check and the modulation under libFuzzer, from the seed corpus, for a fixed count:
 # clang's fuzzer with ASan and UBSan, in a build of its own.
 if [ "$preset" = default ]; then
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUAVON_FUZZ=ON -DQUAVON_HARDENING=OFF >/dev/null
-    cmake --build build-fuzz
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
     rm -rf build-fuzz/corpus && mkdir build-fuzz/corpus
     build-fuzz/tests/fuzz/quavon_input_fuzz -runs=50000 -print_final_stats=1 \
         build-fuzz/corpus tests/fuzz/corpus 2>build-fuzz/fuzz.log ||

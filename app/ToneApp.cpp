@@ -50,6 +50,8 @@ bool ToneApp::startUp() {
     QObject::connect(&endSignals, &EndSignals::received, [&dialog] { endTheRun(dialog); });
     loadSettings(dialog);
     dialog.fileFolder = readProfileString(filesSection, folderKey);
+    if (!inputFromCommandLine.isEmpty())
+        dialog.takeInputWhenShown(inputFromCommandLine);
     dialog.runModal();
     saveSettings(dialog);
     if (!dialog.fileFolder.isEmpty())

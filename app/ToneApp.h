@@ -15,6 +15,10 @@ class ToneApp : public QApplication {
 
     // Runs the whole program. Returns false: nothing is left to run afterwards.
     bool startUp();
+
+    // A file named on the command line: taken as the input once the window is up, as if it had
+    // been chosen with Select.... Empty for none.
+    QString inputFromCommandLine;
 };
 
 // The five settings in the profile's section "Zeb Info".

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <optional>
 #include <thread>
 
+#include "CommandLine.h"
 #include "SoundOutput.h"
 #include "ToneApp.h"
+#include "Translations.h"
 
 namespace {
 
@@ -15,11 +19,14 @@ namespace {
 // one clear line replaces them; otherwise they are passed on.
 bool starting = true;
 QStringList heldBack;
+const Translations* language = nullptr; // for the one line, which comes before the application
 
 void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg && starting) {
-        std::fputs("quavon: no display could be reached, so Quavon cannot open its window.\n",
-                   stderr);
+        const QString line = language->program(
+            "StartUp", QT_TRANSLATE_NOOP("StartUp", "no display could be reached, so Quavon "
+                                                    "cannot open its window."));
+        std::fprintf(stderr, "quavon: %s\n", line.toLocal8Bit().constData());
         std::_Exit(1);
     }
     if (starting) {
@@ -31,22 +38,58 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
         std::abort();
 }
 
+// --help and --version are answered before the window system is reached, so they work without a
+// display. An application without windows lends them Qt's translations of the parser's words.
+std::optional<int> answerWithoutWindow(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Action action = readCommandLine(arguments).action;
+    if (action != CommandLine::Action::printHelp && action != CommandLine::Action::printVersion)
+        return std::nullopt;
+    // Its one argument is the name the help shows, however the program was started.
+    char name[] = "quavon";
+    char* nameAlone[] = {name, nullptr};
+    int count = 1;
+    QCoreApplication core(count, nameAlone);
+    Translations translations(Translations::userLanguage());
+    translations.install();
+    const QString text = action == CommandLine::Action::printHelp ? helpText() : versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv))
+        return *status;
     SoundOutput::prepareProcess();
     // Reading the font configuration (some sixty files) is the longest single step before the
     // window can be laid out; it runs while Qt connects to the display. Qt's own call then finds
-    // it done, or does it itself if it comes first.
-    std::thread(FcInit).detach();
+    // it done, or does it itself if it comes first. A program that ends before the window (a
+    // mistake on the command line) waits for it, so that the end does not meet it half done.
+    const std::jthread fontConfiguration(FcInit);
+    Translations translations(Translations::userLanguage());
+    language = &translations;
     qInstallMessageHandler(startupMessages);
     ToneApp app(argc, argv);
+    translations.install();
     starting = false;
     for (const QString& message : heldBack)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     qInstallMessageHandler(nullptr);
+    // Qt has taken its own options out: what is left is the program's.
+    const CommandLine command = readCommandLine(QCoreApplication::arguments());
+    if (command.action == CommandLine::Action::refuse) {
+        const QString hint = QCoreApplication::translate("StartUp", "Try 'quavon --help'.");
+        std::fprintf(stderr, "quavon: %s\n%s\n", command.error.toLocal8Bit().constData(),
+                     hint.toLocal8Bit().constData());
+        return 2;
+    }
     // The sound output is looked for while the window is built.
     SoundOutput::probeAhead();
+    app.inputFromCommandLine = command.file;
     app.startUp();
     return 0;
 }

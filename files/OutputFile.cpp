@@ -184,6 +184,10 @@ bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool
             size -= static_cast<size_t>(done);
             continue;
         }
+        if (done == 0) {
+            errno = ENOSPC; // nothing taken, and nothing says it ever will be
+            return false;
+        }
         if (done < 0 && errno != EINTR && errno != EAGAIN) {
             return false;
         }
@@ -483,7 +487,10 @@ bool OutputFile::copyIntoTarget() {
         for (ssize_t put = 0; put < got;) {
             const ssize_t done =
                 ::pwrite(out, block.data() + put, static_cast<size_t>(got - put), at + put);
-            if (done < 0 && errno != EINTR) {
+            if (done == 0) {
+                errno = ENOSPC;
+            }
+            if ((done < 0 && errno != EINTR) || done == 0) {
                 return failed();
             }
             put += std::max<ssize_t>(done, 0);

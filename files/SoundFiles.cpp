@@ -87,6 +87,8 @@ struct InputFile::Handle {
     }
     int fd = -1;
     SndfileHandle sound;
+    std::string path;
+    struct stat opened {};
 };
 
 InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
@@ -94,14 +96,33 @@ InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
 
 InputFile::~InputFile() = default;
 
-void InputFile::read(std::span<int16_t> out) {
+size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
     sf_count_t got = 0;
     if (whole > 0) {
         got = handle_->sound.read(out.data(), static_cast<sf_count_t>(whole));
     }
+    got = std::max<sf_count_t>(got, 0);
     // The library leaves what it could not read as it was.
-    std::fill(out.begin() + std::max<sf_count_t>(got, 0), out.end(), int16_t{0});
+    std::fill(out.begin() + got, out.end(), int16_t{0});
+    return static_cast<size_t>(got);
+}
+
+InputFile::Change InputFile::changeSinceOpened() const {
+    const struct stat& opened = handle_->opened;
+    struct stat now {};
+    if (::stat(handle_->path.c_str(), &now) != 0) {
+        return Change::gone;
+    }
+    if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+        return Change::gone;
+    }
+    if (::fstat(handle_->fd, &now) != 0 || now.st_size != opened.st_size ||
+        now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec) {
+        return Change::changed;
+    }
+    return Change::none;
 }
 
 std::string FileError::text() const {
@@ -137,6 +158,8 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
     if (!S_ISREG(status.st_mode)) {
         return refused(FileMessage::openFailed, "Not a regular file");
     }
+    handle->path = path;
+    handle->opened = status;
     handle->sound = SndfileHandle(handle->fd, false, SFM_READ);
     if (handle->sound.rawHandle() == nullptr) {
         return refused(FileMessage::openFailed, sf_strerror(nullptr));
@@ -149,9 +172,9 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
     std::string reason;
     const char* refusal = nullptr;
     // The library opens a WAV file without frames; such a file counts as not opened. Nor can a
-    // length beyond 32 bits be kept.
-    if (sfInfo.frames <= 0 || sfInfo.frames > std::numeric_limits<uint32_t>::max() ||
-        sfInfo.samplerate <= 0 || sfInfo.channels <= 0 || sfInfo.format == 0) {
+    // length beyond 32 bits be kept. A rate, channel count or format of 0 the library refuses
+    // itself, before these checks.
+    if (sfInfo.frames <= 0 || sfInfo.frames > std::numeric_limits<uint32_t>::max()) {
         refusal = FileMessage::openFailed;
         reason = sfInfo.frames <= 0 ? "No samples in the file" : "Too long";
     } else if (!isWavContainer(sfInfo.format) || linearPcmBits(sfInfo.format) == 0) {

@@ -10,20 +10,26 @@
 #include <vector>
 
 #include "Progress.h"
+#include "Translatable.h"
 
 class ModulationRun;
 
-// The messages of the sound-file commands, exactly as the user reads them.
+// The messages of the sound-file commands, exactly as the user reads them (in English; the
+// window shows them translated, from the context "Message").
 namespace FileMessage {
-inline constexpr const char* openFailed = "Error in opening file.";
-inline constexpr const char* notWav = "Error : Input file is not a valid WAV file.\n";
+inline constexpr const char* openFailed = TRANSLATABLE_TEXT("Message", "Error in opening file.");
+inline constexpr const char* notWav =
+    TRANSLATABLE_TEXT("Message", "Error : Input file is not a valid WAV file.\n");
 inline constexpr const char* wrongShape =
-    "Error : Input file must be a\n44100 Hz, 16-bit, mono file.";
-inline constexpr const char* writeFailed = "Error in writing to file.";
-inline constexpr const char* saveFailed = "Error in saving file.";
-inline constexpr const char* sameFile = "Error : Input and output filenames are the same.\n\n";
+    TRANSLATABLE_TEXT("Message", "Error : Input file must be a\n44100 Hz, 16-bit, mono file.");
+inline constexpr const char* writeFailed =
+    TRANSLATABLE_TEXT("Message", "Error in writing to file.");
+inline constexpr const char* saveFailed = TRANSLATABLE_TEXT("Message", "Error in saving file.");
+inline constexpr const char* sameFile =
+    TRANSLATABLE_TEXT("Message", "Error : Input and output filenames are the same.\n\n");
 // An export length outside 1..60 seconds.
-inline constexpr const char* lengthRefused = "Sorry length must be between one\nand sixty seconds.";
+inline constexpr const char* lengthRefused =
+    TRANSLATABLE_TEXT("Message", "Sorry length must be between one\nand sixty seconds.");
 } // namespace FileMessage
 
 // Why a file command failed: the message the user reads first, the file it concerns and the
@@ -58,8 +64,14 @@ class InputFile {
     const InputInfo& info() const { return info_; }
 
     // The next out.size() / channels whole frames as 16-bit samples; what the file cannot
-    // deliver, and any samples short of a whole frame at the end of out, count as 0.
-    void read(std::span<int16_t> out);
+    // deliver, and any samples short of a whole frame at the end of out, count as 0. Returns
+    // how many samples the file delivered.
+    size_t read(std::span<int16_t> out);
+
+    // Whether the file has changed since it was opened: written to or cut (changed), or its
+    // path names another file or none now (gone). The open file itself reads on either way.
+    enum class Change { none, changed, gone };
+    Change changeSinceOpened() const;
 
   private:
     struct Handle;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,11 +20,22 @@ namespace {
 constexpr Uint16 deviceFrames = 1024;
 
 // What a PulseAudio server (or PipeWire's) is asked to hold ahead, in ms: twice the device
-// buffer. SDL asks for a target length of one device buffer, and the server's graph then runs
-// at a quarter of it: with 1024 frames PipeWire's 48 kHz graph ran at 256-frame periods and now
-// and then missed one, a 5 ms hole in the sound. libpulse takes the target length from
-// PULSE_LATENCY_MSEC instead when that is set.
+// buffer. Left to SDL the target length would be one device buffer, and the server's graph runs
+// at a quarter of the target: for 1024 frames, PipeWire's 48 kHz graph at 256-frame periods, of
+// which it now and then misses one, a 5 ms hole in the sound. libpulse takes the target length
+// from PULSE_LATENCY_MSEC instead when that is set.
 constexpr const char* serverLatencyMs = "46";
+
+// How a desktop's volume control shows the stream: by the program's name, its role and the
+// icon of its desktop entry. SDL names the stream, and gives its PipeWire backend the role;
+// the role and the icon reach libpulse (whichever server it speaks to) as properties of the
+// client, from the environment, which the server passes on to the client's streams.
+constexpr const char* streamName = "Quavon";
+constexpr const char* streamRole = "music";
+constexpr std::pair<const char*, const char*> clientProperties[] = {
+    {"PULSE_PROP_media.role", streamRole},
+    {"PULSE_PROP_application.icon_name", "org.quavon.Quavon"},
+};
 
 // Past this a block's byte count no longer fits a pointer difference, and even a nothrow new
 // throws instead of giving null.
@@ -82,7 +94,10 @@ std::string withReason(const std::string& message, const std::string& reason) {
 }
 
 void SoundOutput::prepareProcess() {
-    setenv("PULSE_LATENCY_MSEC", serverLatencyMs, 0); // a latency the user chose stays
+    // A latency, a role or an icon the user chose stays.
+    setenv("PULSE_LATENCY_MSEC", serverLatencyMs, 0);
+    for (const auto& [variable, value] : clientProperties)
+        setenv(variable, value, 0);
 }
 
 SoundOutput::~SoundOutput() {
@@ -95,8 +110,11 @@ SoundOutput::Probe SoundOutput::probeDevice() {
     // Otherwise SDL turns Ctrl+C and SIGTERM into quit events that nobody here reads, and the
     // program could no longer be interrupted.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The name a sound server shows for our stream.
-    SDL_SetHint(SDL_HINT_APP_NAME, "Quavon");
+    // The names a sound server shows for us and our stream, and the stream's role. SDL's
+    // variables of the same names, when the user set them, come first.
+    SDL_SetHint(SDL_HINT_APP_NAME, streamName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, streamName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, streamRole);
     Probe result;
     for (const std::string& backend : backendsToTry()) {
         if (!backend.empty())
@@ -248,6 +266,12 @@ void SoundOutput::stop() {
     releaseStream();
     samples_.reset();
     length_ = 0;
+}
+
+std::optional<uint64_t> SoundOutput::playPosition() const {
+    if (stream_ == 0 || phase_ != sounding)
+        return std::nullopt;
+    return cursor_.load();
 }
 
 bool SoundOutput::lost() {

@@ -6,17 +6,23 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
-// The messages of the sound output, exactly as the user reads them. Each is shown with SDL's
-// reason for the failure as its last line (withReason).
+#include "Translatable.h"
+
+// The messages of the sound output, exactly as the user reads them (in English; the window shows
+// them translated, from the context "Message"). Each is shown with SDL's reason for the failure
+// as its last line (withReason).
 namespace SoundMessage {
-inline constexpr const char* outputFailed =
-    "Can't initialize the sound output!\nSound Functions will be disabled.";
-inline constexpr const char* bufferFailed = "Error! Could not create the sound buffer";
+inline constexpr const char* outputFailed = TRANSLATABLE_TEXT(
+    "Message", "Can't initialize the sound output!\nSound Functions will be disabled.");
+inline constexpr const char* bufferFailed =
+    TRANSLATABLE_TEXT("Message", "Error! Could not create the sound buffer");
 // The output went away while it sounded: the server ended or the card was unplugged.
-inline constexpr const char* outputLost = "The sound output was lost!\nThe sound has stopped.";
+inline constexpr const char* outputLost =
+    TRANSLATABLE_TEXT("Message", "The sound output was lost!\nThe sound has stopped.");
 } // namespace SoundMessage
 
 // `message` with `reason` as its last line; just `message` when there is no reason to give.
@@ -35,8 +41,9 @@ class SoundOutput {
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
-    // Sets what the sound server is asked to buffer ahead, for the whole process. It changes the
-    // environment, so it is called before any other thread starts.
+    // Sets what the sound server is asked to buffer ahead, and the icon it shows for the
+    // program's stream, for the whole process. It changes the environment, so it is called
+    // before any other thread starts.
     static void prepareProcess();
 
     // Starts device creation on a thread of its own, so that the program can build its window
@@ -65,6 +72,10 @@ class SoundOutput {
 
     // Silences at once and releases the buffer and the output stream.
     void stop();
+
+    // While the loop sounds, the sample of the buffer that the stream hands the device next: the
+    // loop's position, ahead of what is heard by the device's and the server's buffering.
+    std::optional<uint64_t> playPosition() const;
 
     // Whether the output stream went away after it was opened (the sound server ended, the
     // card was unplugged): nothing is heard any more although the buffer is held.

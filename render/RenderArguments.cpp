@@ -5,71 +5,122 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "DecimalDigits.h"
+#include "HelpLayout.h"
 #include "Oscillator.h"
 #include "RenderMessages.h"
 #include "SliderScales.h"
 #include "SoundFiles.h"
 
-namespace {
+// CLI11 sorts the command line: the commands, which options each takes and which it needs, the
+// values after an option, help and version. What is Quavon's own is here: the checks of the values
+// as the window's controls make them, the gate's step rule, and the words of every refusal, which
+// the error handler at the end puts together from what CLI11 found.
 
-const std::string tryHelp = "\nTry 'quavon-render --help'.";
+namespace {
 
 using Command = RenderRequest::Command;
 
-enum Option { wave, freq, seconds, gate, mix, output, optionCount };
+const char* const program = "quavon-render";
+const std::string tryHelp = "\nTry 'quavon-render --help'.";
 
-struct OptionSpelling {
-    const char* names; // as CLI11 takes them
-    const char* shown; // in messages
-};
-
-constexpr std::array<OptionSpelling, optionCount> spellings{{{"--wave", "--wave"},
-                                                             {"--freq", "--freq"},
-                                                             {"--seconds", "--seconds"},
-                                                             {"--gate", "--gate"},
-                                                             {"--mix", "--mix"},
-                                                             {"-o,--output", "-o"}}};
-
-struct CommandName {
+struct CommandRow {
     Command command;
     const char* name;
+    const char* help; // "\n" breaks its lines
 };
 
-constexpr std::array<CommandName, 3> commandNames{
-    {{Command::tone, "tone"}, {Command::modulate, "modulate"}, {Command::play, "play"}}};
+constexpr std::array<CommandRow, 4> commands{{
+    {Command::tone, "tone", "writes S seconds of the tone, as Export... does"},
+    {Command::modulate, "modulate",
+     "gates IN by its own level and mixes the tone in, as Modulate...\n"
+     "does; on a terminal it shows how far it has got"},
+    {Command::play, "play",
+     "sounds the tone as a seamless loop, as Play does; with IN, the\n"
+     "gated recording, as Preview does. It sounds until Ctrl+C or SIGTERM,\n"
+     "or for S seconds"},
+    {Command::analyze, "analyze",
+     "prints the length of IN, its peak and RMS level, and for each\n"
+     "--gate how many of its samples open that gate: the very samples\n"
+     "modulate lets through. Without --gate, for 0 down to -80 dB in\n"
+     "steps of 10 dB"},
+}};
 
-bool takes(Command command, Option option) {
-    switch (option) {
-    case seconds:
-        return command != Command::modulate;
-    case gate:
-    case mix:
-        return command != Command::tone;
-    case output:
-        return command != Command::play;
-    default:
-        return true;
+// "tone, modulate or play"
+std::string commandNames() {
+    std::string names;
+    for (const CommandRow& row : commands) {
+        names += names.empty() ? "" : &row == &commands.back() ? " or " : ", ";
+        names += row.name;
     }
+    return names;
 }
 
-ParsedArguments refused(std::string message) {
-    ParsedArguments result;
-    result.outcome = ParsedArguments::Outcome::refused;
-    result.message = std::move(message);
-    return result;
+// How a command takes an option. Play takes the modulator's settings together with its input:
+// the input needs them, and they need the input. An option that is repeated may be given any
+// number of times, each value kept in order.
+enum class Takes { no, optional, required, withInput, repeated };
+
+// The refusal of a value: the whole text the user reads. Thrown from a check; CLI11 passes it on
+// as it is.
+class Refusal : public CLI::ParseError {
+  public:
+    explicit Refusal(std::string text) : ParseError("Refusal", std::move(text), 2) {}
+};
+
+std::string misused(std::string_view message) {
+    return std::string(program) + ": " + std::string(message) + tryHelp;
 }
 
-ParsedArguments misused(std::string_view message) {
-    return refused("quavon-render: " + std::string(message) + tryHelp);
+std::string unknownCommand(const std::string& name) {
+    return misused("unknown command \"" + name + "\"; it is " + commandNames() + ".");
 }
 
-ParsedArguments wrongValue(Option option, std::string_view rule, const std::string& value) {
-    return refused("quavon-render: " + std::string(spellings[option].shown) + " must be " +
-                   std::string(rule) + ", not \"" + value + "\".");
+std::string wrongValue(std::string_view option, std::string_view rule, const std::string& value) {
+    return std::string(program) + ": " + std::string(option) + " must be " + std::string(rule) +
+           ", not \"" + value + "\".";
+}
+
+// A check that passes the value on in the form CLI11 is to read, or refuses it.
+using Rewrite = std::function<std::string(const std::string& text)>;
+
+CLI::Validator checked(Rewrite rewrite) {
+    return CLI::Validator(
+        [rewrite = std::move(rewrite)](std::string& text) {
+            text = rewrite(text);
+            return std::string();
+        },
+        "");
+}
+
+// Decimal digits only, within [low, high]; handed on without leading zeros, which CLI11 would
+// read as octal.
+CLI::Validator wholeNumber(std::string option, uint64_t low, uint64_t high, std::string rule) {
+    return checked([=](const std::string& text) {
+        const std::optional<uint64_t> value = parseDecimalDigits(text);
+        if (!value || *value < low || *value > high) {
+            throw Refusal(wrongValue(option, rule, text));
+        }
+        return std::to_string(*value);
+    });
+}
+
+// One of `names`, handed on as its number.
+CLI::Validator oneOf(std::string option, std::vector<std::pair<std::string, int>> names,
+                     std::string rule) {
+    return checked([=](const std::string& text) {
+        for (const auto& [name, number] : names) {
+            if (text == name) {
+                return std::to_string(number);
+            }
+        }
+        throw Refusal(wrongValue(option, rule, text));
+    });
 }
 
 // The gate slider's position 0..800 for a gate of 0 or minus whole decibels with at most one
@@ -102,291 +153,146 @@ std::optional<int> gatePosition(std::string_view text) {
     return static_cast<int>(position);
 }
 
-std::optional<int32_t> waveTypeNamed(std::string_view name) {
-    if (name == "sine") {
-        return Sine;
-    }
-    if (name == "sawtooth") {
-        return Sawtooth;
-    }
-    if (name == "square") {
-        return Square;
-    }
-    return std::nullopt;
-}
-
-using Values = std::array<std::optional<std::string>, optionCount>;
-
-// Checks the values of a complete set of options and fills the request's settings from them.
-ParsedArguments checkedValues(RenderRequest request, const Values& values) {
-    Settings& settings = request.settings;
-    const std::optional<int32_t> waveType = waveTypeNamed(*values[wave]);
-    if (!waveType) {
-        return wrongValue(wave, "sine, sawtooth or square", *values[wave]);
-    }
-    settings.waveType = *waveType;
-
-    const std::optional<uint64_t> hertz = parseDecimalDigits(*values[freq]);
-    if (!hertz || *hertz < FrequencyScale::lowestHertz || *hertz > FrequencyScale::highestHertz) {
-        return wrongValue(freq, "a whole number of hertz from 1 to 5000", *values[freq]);
-    }
-    settings.frequencyHz = static_cast<float>(*hertz);
-
-    if (request.command == Command::tone) {
-        const std::optional<uint64_t> length = parseDecimalDigits(*values[seconds]);
-        if (!length) {
-            return wrongValue(seconds, "a whole number of seconds", *values[seconds]);
-        }
-        if (*length < 1 || *length > 60) {
-            return refused(failureLine(FileMessage::lengthRefused));
-        }
-        settings.saveLengthSeconds = static_cast<uint32_t>(*length);
-    }
-    if (request.command == Command::play && values[seconds]) {
-        const std::optional<uint64_t> length = parseDecimalDigits(*values[seconds]);
-        if (!length || *length < 1 || *length > UINT32_MAX) {
-            return wrongValue(seconds, "a whole number of seconds from 1 to 4294967295",
-                              *values[seconds]);
-        }
-        request.playSeconds = static_cast<uint32_t>(*length);
-    }
-    if (values[gate]) {
-        const std::optional<int> position = gatePosition(*values[gate]);
-        if (!position) {
-            return wrongValue(gate, "from 0 down to -80 dB in steps of 0.1 (such as -12.5)",
-                              *values[gate]);
-        }
-        // The very float the gate slider gives at this position.
-        settings.gateDb = GateScale::decibelsAt(*position);
-    }
-    if (values[mix]) {
-        const std::optional<uint64_t> wet = parseDecimalDigits(*values[mix]);
-        if (!wet || *wet > MixScale::allWet) {
-            return wrongValue(mix, "a whole number of percent from 0 to 100", *values[mix]);
-        }
-        settings.mixPercent = static_cast<uint32_t>(*wet);
-    }
-
-    ParsedArguments result;
-    result.outcome = ParsedArguments::Outcome::run;
-    result.request = std::move(request);
-    return result;
-}
-
-// What the command line holds, as CLI11 sorted it: one subcommand per command, each knowing every
-// option, so that an option of another command still takes its value and can be named.
-struct CommandLine {
-    CLI::App app;
-    std::array<CLI::App*, commandNames.size()> commands{};
-    std::array<std::array<CLI::Option*, optionCount>, commandNames.size()> options{};
-    std::array<std::vector<std::string>, commandNames.size()> inputs;
-
-    CommandLine() {
-        app.set_help_flag(); // help is looked for before parsing, where it wins over any mistake
-        // One command only: a later "tone" or "play" is an input file's name.
-        app.require_subcommand(0, 1);
-        for (size_t c = 0; c < commandNames.size(); ++c) {
-            commands[c] = app.add_subcommand(commandNames[c].name);
-            commands[c]->allow_extras(); // unknown options are named below, not by CLI11
-            for (size_t o = 0; o < optionCount; ++o) {
-                options[c][o] = commands[c]
-                                    ->add_option(spellings[o].names)
-                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-            }
-            commands[c]->add_option("inputs", inputs[c]);
-        }
-    }
+// One option of the command line: the names CLI11 takes (the first is the one messages show),
+// the value's name and the text in the help, how each command takes it, and how its value
+// reaches the request. A new option is a new row.
+struct OptionRow {
+    const char* names;
+    const char* valueName;                    // nullptr for a flag
+    const char* help;                         // "\n" breaks its lines
+    std::array<Takes, commands.size()> takes; // in the order of `commands`
+    CLI::Option* (*add)(CLI::App& command, const std::string& names, Command, RenderRequest&);
 };
 
-// "--name=" gives an empty value; CLI11 would take the next argument instead.
-std::vector<std::string> withEmptyValuesSplit(const std::vector<std::string>& arguments) {
-    std::vector<std::string> split;
-    bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
-        optionsEnded = optionsEnded || argument == "--";
-        if (!optionsEnded && argument.starts_with("--") && argument.size() > 3 &&
-            argument.find('=') == argument.size() - 1) {
-            split.push_back(argument.substr(0, argument.size() - 1));
-            split.emplace_back();
-        } else {
-            split.push_back(argument);
-        }
-    }
-    return split;
+std::string shownName(const std::string& names) {
+    return names.substr(0, names.find(','));
 }
 
-// --help or --version anywhere before the end of the options; help wins over both a mistake and
-// --version, as a reader asking for it expects.
-std::optional<ParsedArguments::Outcome> askedFor(const std::vector<std::string>& arguments) {
-    std::optional<ParsedArguments::Outcome> asked;
-    for (const std::string& argument : arguments) {
-        if (argument == "--") {
-            break;
-        }
-        if (argument == "--help" || argument == "-h") {
-            return ParsedArguments::Outcome::help;
-        }
-        if (argument == "--version") {
-            asked = ParsedArguments::Outcome::version;
-        }
-    }
-    return asked;
-}
+constexpr Takes no = Takes::no, optional = Takes::optional, required = Takes::required,
+                withInput = Takes::withInput, repeated = Takes::repeated;
 
-// Whether the command has every option and input it needs, and nothing it does not take.
-std::optional<ParsedArguments> incomplete(Command command, const std::string& name,
-                                          const Values& values,
-                                          const std::vector<std::string>& inputs) {
-    std::vector<Option> required{wave, freq};
-    switch (command) {
-    case Command::tone:
-        required.insert(required.end(), {seconds, output});
-        break;
-    case Command::modulate:
-        required.insert(required.end(), {gate, mix, output});
-        break;
-    case Command::play:
-        // With an input it sounds the Preview loop, which needs the modulator's settings.
-        if (!inputs.empty()) {
-            required.insert(required.end(), {gate, mix});
-        }
-        break;
-    }
-    for (const Option option : required) {
-        if (!values[option]) {
-            return misused(name + " needs " + spellings[option].shown + ".");
-        }
-    }
-    if (command == Command::tone && !inputs.empty()) {
-        return misused("tone reads no file, but was given \"" + inputs[0] + "\".");
-    }
-    if (command == Command::modulate && inputs.empty()) {
-        return misused("modulate needs the input WAV file.");
-    }
-    if (command == Command::play && inputs.empty()) {
-        for (const Option option : {gate, mix}) {
-            if (values[option]) {
-                return misused(std::string("play takes ") + spellings[option].shown +
-                               " only with an input WAV file.");
-            }
-        }
-    }
-    if (inputs.size() > 1) {
-        return misused(name + " reads one input file, but was given \"" + inputs[1] +
-                       "\" as well.");
-    }
-    return std::nullopt;
-}
+const OptionRow optionRows[] = {
+    {"--wave",
+     "WAVE",
+     "sine, sawtooth or square",
+     {required, required, required, no},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_option(names, request.settings.waveType)
+             ->transform(oneOf(names, {{"sine", Sine}, {"sawtooth", Sawtooth}, {"square", Square}},
+                               "sine, sawtooth or square"));
+     }},
+    {"--freq",
+     "HZ",
+     "whole hertz, 1 to 5000",
+     {required, required, required, no},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_option(names, request.settings.frequencyHz)
+             ->transform(wholeNumber(names, FrequencyScale::lowestHertz,
+                                     FrequencyScale::highestHertz,
+                                     "a whole number of hertz from 1 to 5000"));
+     }},
+    {"--seconds",
+     "S",
+     "tone: the length in whole seconds, 1 to 60;\n"
+     "play: how long it sounds, in whole seconds from 1",
+     {required, no, optional, no},
+     [](CLI::App& command, const std::string& names, Command c, RenderRequest& request) {
+         if (c == Command::play) {
+             return command.add_option(names, request.playSeconds)
+                 ->transform(wholeNumber(names, 1, UINT32_MAX,
+                                         "a whole number of seconds from 1 to 4294967295"));
+         }
+         // The export length is refused as the window's length box refuses it.
+         return command.add_option(names, request.settings.saveLengthSeconds)
+             ->transform(checked([names](const std::string& text) {
+                 const std::optional<uint64_t> length = parseDecimalDigits(text);
+                 if (!length) {
+                     throw Refusal(wrongValue(names, "a whole number of seconds", text));
+                 }
+                 if (*length < 1 || *length > 60) {
+                     throw Refusal(failureLine(FileMessage::lengthRefused));
+                 }
+                 return std::to_string(*length);
+             }));
+     }},
+    {"--gate",
+     "DB",
+     "gate level from 0 down to -80 dB in steps of 0.1, e.g. -12.5",
+     {no, required, withInput, repeated},
+     [](CLI::App& command, const std::string& names, Command c, RenderRequest& request) {
+         const CLI::Validator step = checked([names](const std::string& text) {
+             const std::optional<int> position = gatePosition(text);
+             if (!position) {
+                 throw Refusal(wrongValue(
+                     names, "from 0 down to -80 dB in steps of 0.1 (such as -12.5)", text));
+             }
+             return std::to_string(*position);
+         });
+         if (c == Command::analyze) {
+             // One value to each --gate, however many are given.
+             return command.add_option(names, request.gatePositions)
+                 ->expected(1)
+                 ->allow_extra_args(false)
+                 ->transform(step);
+         }
+         return command
+             .add_option_function<int>(names,
+                                       [&request](const int& position) {
+                                           request.settings.gateDb =
+                                               GateScale::decibelsAt(position);
+                                       })
+             ->transform(step);
+     }},
+    {"--mix",
+     "PCT",
+     "share of the tone in whole percent, 0 (dry) to 100 (wet)",
+     {no, required, withInput, no},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_option(names, request.settings.mixPercent)
+             ->transform(wholeNumber(names, 0, MixScale::allWet,
+                                     "a whole number of percent from 0 to 100"));
+     }},
+    // The input file may stand anywhere on the command line; the help lists it last.
+    {"IN",
+     nullptr,
+     "the recording: a WAV file of linear PCM samples; play takes\n"
+     "it only at 44100 Hz, 16-bit, mono",
+     {no, required, withInput, required},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_option(names, request.inputPath);
+     }},
+    {"-o,--output",
+     "FILE",
+     "the WAV file to write, or - for standard output; a file\n"
+     "already there is replaced",
+     {required, required, no, no},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_option(names, request.outputPath)
+             ->check(checked([](const std::string& text) {
+                 if (text.empty()) {
+                     throw Refusal(misused("the output file name is empty."));
+                 }
+                 return text;
+             }));
+     }},
+    {"-q,--quiet",
+     nullptr,
+     "shows no progress line; there is none either when standard\n"
+     "error is not a terminal",
+     {optional, optional, optional, no},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_flag(names, request.quiet);
+     }},
+};
 
-} // namespace
-
-ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) {
-    if (const std::optional<ParsedArguments::Outcome> asked = askedFor(arguments)) {
-        ParsedArguments result;
-        result.outcome = *asked;
-        return result;
-    }
-    if (arguments.empty()) {
-        return misused("say what to do: tone, modulate or play.");
-    }
-    const auto named = std::find_if(commandNames.begin(), commandNames.end(),
-                                    [&](const CommandName& c) { return arguments[0] == c.name; });
-    if (named == commandNames.end()) {
-        return misused("unknown command \"" + arguments[0] + "\"; it is tone, modulate or play.");
-    }
-    const size_t c = static_cast<size_t>(named - commandNames.begin());
-    const std::string name = named->name;
-
-    CommandLine line;
-    std::vector<std::string> reversed = withEmptyValuesSplit(arguments);
-    std::reverse(reversed.begin(), reversed.end());
-    try {
-        line.app.parse(reversed);
-    } catch (const CLI::ArgumentMismatch&) {
-        // The one mismatch here: an option at the very end, with no value after it.
-        const std::string& last = arguments.back();
-        return misused(last.substr(0, last.find('=')) + " needs a value.");
-    } catch (const CLI::ParseError& e) {
-        return misused(e.what());
-    }
-
-    // CLI11 keeps the "--" that ends the options among the arguments it did not know.
-    for (const std::string& argument : line.commands[c]->remaining()) {
-        if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
-            return misused("unknown option \"" + argument.substr(0, argument.find('=')) + "\".");
-        }
-    }
-    RenderRequest request;
-    request.command = named->command;
-    Values values;
-    for (size_t o = 0; o < optionCount; ++o) {
-        const CLI::Option& option = *line.options[c][o];
-        if (option.count() == 0) {
-            continue;
-        }
-        if (!takes(request.command, static_cast<Option>(o))) {
-            return misused(name + " takes no " + spellings[o].shown + ".");
-        }
-        if (option.count() > 1) {
-            return misused(std::string(spellings[o].shown) + " is given twice.");
-        }
-        values[o] = option.results().front();
-    }
-    if (values[output] && values[output]->empty()) {
-        return misused("the output file name is empty.");
-    }
-    const std::vector<std::string>& inputs = line.inputs[c];
-    if (std::optional<ParsedArguments> refusal =
-            incomplete(request.command, name, values, inputs)) {
-        return *refusal;
-    }
-    if (!inputs.empty()) {
-        request.inputPath = inputs[0];
-    }
-    if (values[output]) {
-        request.outputPath = *values[output];
-    }
-    return checkedValues(std::move(request), values);
-}
-
-const char* renderUsage() {
-    return R"(Usage: quavon-render tone --wave WAVE --freq HZ --seconds S -o OUT.wav
-  or:  quavon-render modulate --wave WAVE --freq HZ --gate DB --mix PCT IN.wav -o OUT.wav
-  or:  quavon-render play --wave WAVE --freq HZ [--seconds S]
-  or:  quavon-render play --wave WAVE --freq HZ --gate DB --mix PCT IN.wav [--seconds S]
-  or:  quavon-render --help | --version
-
-Writes the same WAV files as Quavon's Export... (tone) and Modulate... (modulate)
-with the same settings, sample for sample, and sounds the loops of its Play and
-Preview (play).
-
-Commands:
-  tone      writes S seconds of the tone, as Export... does
-  modulate  gates IN.wav by its own level and mixes the tone in, as Modulate...
-            does; on a terminal it shows how far it has got
-  play      sounds the tone as a seamless loop, as Play does; with IN.wav, the
-            gated recording, as Preview does. It sounds until Ctrl+C or SIGTERM,
-            or for S seconds
-
-Options:
-  --wave WAVE        sine, sawtooth or square
-  --freq HZ          whole hertz, 1 to 5000
-  --seconds S        tone: the length in whole seconds, 1 to 60;
-                     play: how long it sounds, in whole seconds from 1
-  --gate DB          gate level from 0 down to -80 dB in steps of 0.1, e.g. -12.5
-  --mix PCT          share of the tone in whole percent, 0 (dry) to 100 (wet)
-  -o, --output FILE  the WAV file to write, or - for standard output; a file
-                     already there is replaced
-  -h, --help         shows this help
-  --version          shows the version
-  IN.wav             the recording: a WAV file of linear PCM samples; play takes
-                     it only at 44100 Hz, 16-bit, mono
-
-An option's value may also follow an "=", as in --gate=-12.5; "--" ends the
-options, so that a file name after it may begin with "-".
+// What the help says after the options.
+const char* const helpFooter =
+    R"(An option's value may also follow an "=", as in --gate=-12.5 or -o=out.wav; "--"
+ends the options, so that a file name after it may begin with "-".
 
 Exit status:
-  0    the file is written, or play has sounded its time
+  0    the file is written, play has sounded its time, or analyze has read
+       the whole file
   1    a file cannot be read or written, or there is no sound output
   2    arguments are missing or out of range; nothing is written
   130  ended by Ctrl+C (SIGINT); a file not yet whole is removed
@@ -400,11 +306,244 @@ Examples:
   quavon-render play --wave square --freq 1000 --seconds 5
 
   quavon-render play --wave sine --freq 440 --gate -30 --mix 50 voice.wav
-)";
-}
 
-std::string renderVersion() {
+  quavon-render analyze voice.wav --gate -30 --gate -12.5)";
+
+std::string versionText() {
     return "quavon-render " QUAVON_VERSION "\n"
            "Copyright (c) 2026 The Quavon developers.\n"
-           "Released under the MIT licence.\n";
+           "Released under the MIT licence.";
+}
+
+// Every option and command as CLI11 holds them, bound to the request that parsing fills.
+struct CommandLine {
+    CLI::App app{"Writes the same WAV files as Quavon's Export... (tone) and Modulate... "
+                 "(modulate)\nwith the same settings, sample for sample, sounds the loops of "
+                 "its Play and\nPreview (play), and tells where its gate opens in a recording "
+                 "(analyze).",
+                 program};
+    RenderRequest request;
+    // Per command, the files beyond what it reads, to be refused by name.
+    std::array<std::vector<std::string>, commands.size()> moreFiles;
+
+    CommandLine() {
+        std::vector<std::string> order;
+        for (const OptionRow& row : optionRows) {
+            order.emplace_back(row.names);
+        }
+        app.formatter(std::make_shared<HelpLayout>(order));
+        app.footer(helpFooter);
+        // Help is seen as soon as it is read, so that it wins over any mistake on the line; the
+        // version waits for the line to be read, so that help wins over it.
+        app.set_help_flag();
+        app.add_flag_callback(
+               "-h,--help", [] { throw CLI::CallForHelp(); }, "shows this help")
+            ->trigger_on_parse();
+        app.set_version_flag("--version", versionText(), "shows the version");
+        // One command only: a later "tone" or "play" is an input file's name.
+        app.require_subcommand(1);
+        for (const CommandRow& row : commands) {
+            CLI::App* command = app.add_subcommand(row.name, row.help);
+            // Help and version are the program's, and so known after any command; whatever
+            // else a command does not know ends up with the program's strays, in order.
+            command->fallthrough();
+            const size_t c = static_cast<size_t>(&row - commands.data());
+            CLI::Option* input = nullptr;
+            std::vector<CLI::Option*> withInputs;
+            for (const OptionRow& option : optionRows) {
+                const Takes takes = option.takes[c];
+                if (takes == Takes::no) {
+                    continue;
+                }
+                CLI::Option* added = option.add(*command, option.names, row.command, request);
+                added->description(option.help);
+                added->type_name(option.valueName != nullptr ? option.valueName : "");
+                if (added->get_items_expected_max() > 0) {
+                    added->multi_option_policy(takes == Takes::repeated
+                                                   ? CLI::MultiOptionPolicy::TakeAll
+                                                   : CLI::MultiOptionPolicy::Throw);
+                }
+                added->required(takes == Takes::required);
+                if (!added->nonpositional()) {
+                    input = added;
+                }
+                if (takes == Takes::withInput && added->nonpositional()) {
+                    withInputs.push_back(added);
+                }
+            }
+            for (CLI::Option* option : withInputs) {
+                option->needs(input);
+                input->needs(option);
+            }
+            // As a positional that still wants a value it also keeps a "--" with the command, so
+            // that what follows stays file names; hidden from the help.
+            command->add_option("FILES", moreFiles[c])->expected(1, -1)->group("");
+        }
+    }
+
+    static size_t index(const CLI::App& command) {
+        size_t c = 0;
+        while (c + 1 < commands.size() && command.get_name() != commands[c].name) {
+            ++c;
+        }
+        return c;
+    }
+
+    static std::string shown(const CLI::Option* option) {
+        return option->nonpositional() ? shownName(option->get_name(false, true))
+                                       : "the input WAV file";
+    }
+
+    // The refusal of an argument that CLI11 could place nowhere: an unknown option, an option of
+    // another command, or a file too many.
+    std::optional<std::string> strayRefusal(const CLI::App& command) const {
+        const std::string name = command.get_name();
+        // CLI11 keeps the "--" that ends the options among the arguments it did not know.
+        for (const std::string& stray : app.remaining(true)) {
+            if (stray == "--") {
+                continue;
+            }
+            // Files of the command's own are kept apart; this one came before the command.
+            if (stray.size() < 2 || stray[0] != '-') {
+                return unknownCommand(stray);
+            }
+            const std::string option = stray.substr(0, stray.find('='));
+            if (command.get_option_no_throw(option) != nullptr) {
+                return misused(option + " goes after the command " + name + ".");
+            }
+            for (const CLI::App* other : app.get_subcommands({})) {
+                if (other->get_option_no_throw(option) != nullptr) {
+                    return misused(name + " takes no " + option + ".");
+                }
+            }
+            return misused("unknown option \"" + option + "\".");
+        }
+        const std::vector<std::string>& files = moreFiles[index(command)];
+        if (files.empty()) {
+            return std::nullopt;
+        }
+        if (command.get_option_no_throw("IN") != nullptr) {
+            return misused(name + " reads one input file, but was given \"" + files.front() +
+                           "\" as well.");
+        }
+        return misused(name + " reads no file, but was given \"" + files.front() + "\".");
+    }
+
+    // A required option left out, or one of play's options without the others of its group.
+    std::optional<std::string> missingRefusal(const CLI::App& command) const {
+        const std::string name = command.get_name();
+        for (const CLI::Option* option : command.get_options()) {
+            if (option->get_required() && option->count() == 0) {
+                return misused(name + " needs " + shown(option) + ".");
+            }
+        }
+        for (const CLI::Option* option : command.get_options()) {
+            for (const CLI::Option* needed : option->get_needs()) {
+                if (option->count() == 0 || needed->count() > 0) {
+                    continue;
+                }
+                if (!needed->nonpositional()) {
+                    return misused(name + " takes " + shown(option) +
+                                   " only with an input WAV file.");
+                }
+                return misused(name + " needs " + shown(needed) + ".");
+            }
+        }
+        return std::nullopt;
+    }
+
+    // What the user reads for a command line CLI11 refused.
+    std::string refusal(const CLI::ParseError& error,
+                        const std::vector<std::string>& arguments) const {
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        if (chosen.empty()) {
+            const std::vector<std::string> stray = app.remaining();
+            if (stray.empty()) {
+                return misused("say what to do: " + commandNames() + ".");
+            }
+            return unknownCommand(stray.front());
+        }
+        const CLI::App& command = *chosen.front();
+        if (std::optional<std::string> stray = strayRefusal(command)) {
+            return *stray;
+        }
+        if (const auto* refused = dynamic_cast<const Refusal*>(&error)) {
+            return refused->what();
+        }
+        if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+            for (const CLI::Option* option : command.get_options()) {
+                if (option->count() > 1) {
+                    return misused(shown(option) + " is given twice.");
+                }
+            }
+            // The one other mismatch: an option at the very end, with no value after it.
+            const std::string& last = arguments.back();
+            return misused(last.substr(0, last.find('=')) + " needs a value.");
+        }
+        if (std::optional<std::string> missing = missingRefusal(command)) {
+            return *missing;
+        }
+        return misused(error.what());
+    }
+};
+
+// The arguments as CLI11 is to read them. "--name=" gives an empty value, where CLI11 would take
+// the next argument instead; "-o=FILE" is "-o FILE", as "--output=FILE" is, where CLI11 would
+// read the "=" as the name's first letter.
+std::vector<std::string> spelledForCli11(const std::vector<std::string>& arguments) {
+    std::vector<std::string> split;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        optionsEnded = optionsEnded || argument == "--";
+        const bool longWithEmptyValue = argument.starts_with("--") && argument.size() > 3 &&
+                                        argument.find('=') == argument.size() - 1;
+        const bool shortWithEquals = argument.size() >= 3 && argument[0] == '-' &&
+                                     std::isalpha(static_cast<unsigned char>(argument[1])) != 0 &&
+                                     argument[2] == '=';
+        if (!optionsEnded && longWithEmptyValue) {
+            split.push_back(argument.substr(0, argument.size() - 1));
+            split.emplace_back();
+        } else if (!optionsEnded && shortWithEquals) {
+            split.push_back(argument.substr(0, 2));
+            split.push_back(argument.substr(3));
+        } else {
+            split.push_back(argument);
+        }
+    }
+    return split;
+}
+
+} // namespace
+
+ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    ParsedArguments result;
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed = spelledForCli11(arguments);
+    std::reverse(reversed.begin(), reversed.end());
+    try {
+        line.app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        result.outcome = ParsedArguments::Outcome::help;
+        result.message = line.app.help();
+        return result;
+    } catch (const CLI::CallForVersion& version) {
+        result.outcome = ParsedArguments::Outcome::version;
+        result.message = std::string(version.what()) + "\n";
+        return result;
+    } catch (const CLI::ParseError& error) {
+        result.outcome = ParsedArguments::Outcome::refused;
+        result.message = line.refusal(error, arguments);
+        return result;
+    }
+    const CLI::App& command = *line.app.get_subcommands().front();
+    if (std::optional<std::string> stray = line.strayRefusal(command)) {
+        result.outcome = ParsedArguments::Outcome::refused;
+        result.message = *stray;
+        return result;
+    }
+    result.outcome = ParsedArguments::Outcome::run;
+    result.request = line.request;
+    result.request.command = commands[CommandLine::index(command)].command;
+    return result;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// quavon-render: the window's Export..., Modulate..., Play and Preview for scripts. The work is
-// the window's own file and sound functions with the settings from the command line; nothing here
-// touches a sample.
+// quavon-render: the window's Export..., Modulate..., Play and Preview for scripts, and analyze,
+// which tells where the gate opens. The work is the window's own file and sound functions with the
+// settings from the command line; nothing here touches a sample.
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "AnalyzeCommand.h"
 #include "Modulation.h"
 #include "PlayCommand.h"
 #include "Progress.h"
@@ -105,7 +106,8 @@ FileError writeModulation(const RenderRequest& request) {
     if (sameFile(request.outputPath, request.inputPath)) {
         return {FileMessage::sameFile, request.outputPath, {}};
     }
-    ProgressLine line(::isatty(STDERR_FILENO) == 1);
+    // For a person watching: not into a file or a pipe, nor when asked to be quiet.
+    ProgressLine line(!request.quiet && ::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     const Settings& settings = request.settings;
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
@@ -116,6 +118,20 @@ FileError writeModulation(const RenderRequest& request) {
     return error;
 }
 
+int analyzeRecording(const RenderRequest& request) {
+    stopOnSignals();
+    const AnalyzeOutcome outcome = analyze(request, stopRequested);
+    if (outcome.stopped) {
+        return 128 + stopSignal;
+    }
+    if (outcome.error) {
+        reportFailure(outcome.error);
+        return 1;
+    }
+    std::fputs(outcome.report.c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,10 +139,8 @@ int main(int argc, char** argv) {
         parseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.outcome) {
     case ParsedArguments::Outcome::help:
-        std::fputs(renderUsage(), stdout);
-        return 0;
     case ParsedArguments::Outcome::version:
-        std::fputs(renderVersion().c_str(), stdout);
+        std::fputs(parsed.message.c_str(), stdout);
         return 0;
     case ParsedArguments::Outcome::refused:
         report(parsed.message.c_str());
@@ -137,6 +151,9 @@ int main(int argc, char** argv) {
     const RenderRequest& request = parsed.request;
     if (request.command == RenderRequest::Command::play) {
         return playLoop(request);
+    }
+    if (request.command == RenderRequest::Command::analyze) {
+        return analyzeRecording(request);
     }
     stopOnSignals();
     const FileError error = request.command == RenderRequest::Command::tone

@@ -52,6 +52,7 @@ inline constexpr int lengthSpin = 1019;
 inline constexpr int dryReadout = 1020;
 inline constexpr int inputNameLabel = 1025;
 inline constexpr int inputLengthLabel = 1026;
+inline constexpr int levelView = 1030;
 
 // Control of the About box: its OK, the same number as the main dialog's Quit.
 inline constexpr int aboutOkButton = 1;

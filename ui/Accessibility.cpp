@@ -3,20 +3,21 @@
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QToolButton>
+#include <iterator>
 
-#include "MainDialog.h"
 #include "ResourceIds.h"
 #include "SliderScales.h"
 
 namespace {
 
-// How one slider is read out: its readout's text, and its position in the readout's unit.
+// How one slider is read out: in its readout's unit, with `after` following the readout's text.
 struct Reading {
-    int readoutId;
-    const char* after; // follows the readout's text when it is read out
+    int sliderId;
+    const char* after;
     double minimum;
     double maximum;
     double step;
@@ -24,43 +25,49 @@ struct Reading {
     int (*position)(double value); // the slider position that shows this value, clamped
 };
 
-const Reading frequencyReading{
-    Res::frequencyReadout,
-    "",
-    FrequencyScale::lowestHertz,
-    FrequencyScale::highestHertz,
-    double(FrequencyScale::positions.arrowStep) / FrequencyScale::perHertz,
-    [](int position) { return double(FrequencyScale::hertzAt(position)); },
-    [](double hz) { return FrequencyScale::positionFor(hz); },
-};
-const Reading gateReading{
-    Res::gateReadout,
-    "",
-    GateScale::decibelsAt(GateScale::positions.highest),
-    GateScale::decibelsAt(GateScale::positions.lowest),
-    double(GateScale::positions.arrowStep) / GateScale::perDecibel,
-    [](int position) { return double(GateScale::decibelsAt(position)); },
-    &GateScale::nearestPosition,
-};
-const Reading mixReading{
-    Res::wetReadout,
-    " wet",
-    double(MixScale::wetAt(MixScale::positions.highest)),
-    double(MixScale::wetAt(MixScale::positions.lowest)),
-    double(MixScale::positions.arrowStep),
-    [](int position) { return double(MixScale::wetAt(position)); },
-    &MixScale::nearestPosition,
+const Reading readings[] = {
+    {
+        Res::frequencySlider,
+        "",
+        FrequencyScale::lowestHertz,
+        FrequencyScale::highestHertz,
+        double(FrequencyScale::positions.arrowStep) / FrequencyScale::perHertz,
+        [](int position) { return double(FrequencyScale::hertzAt(position)); },
+        [](double hz) { return FrequencyScale::positionFor(hz); },
+    },
+    {
+        Res::gateSlider,
+        "",
+        GateScale::decibelsAt(GateScale::positions.highest),
+        GateScale::decibelsAt(GateScale::positions.lowest),
+        double(GateScale::positions.arrowStep) / GateScale::perDecibel,
+        [](int position) { return double(GateScale::decibelsAt(position)); },
+        &GateScale::nearestPosition,
+    },
+    {
+        Res::mixSlider,
+        QT_TRANSLATE_NOOP("Accessibility", " wet"),
+        double(MixScale::wetAt(MixScale::positions.highest)),
+        double(MixScale::wetAt(MixScale::positions.lowest)),
+        double(MixScale::positions.arrowStep),
+        [](int position) { return double(MixScale::wetAt(position)); },
+        &MixScale::nearestPosition,
+    },
 };
 
-const char* const lampNames[2] = {"playLamp", "previewLamp"};
+// Which of the readings a slider of the main window has, kept on the slider itself.
+const char* const readingProperty = "quavonReading";
 
-MainDialog* dialogOf(QWidget* widget) {
-    return qobject_cast<MainDialog*>(widget->window());
+const Reading* readingOf(const QObject* slider) {
+    const QVariant index = slider->property(readingProperty);
+    return index.isValid() ? &readings[index.toInt()] : nullptr;
 }
 
 // A slider of the main window. Its values are the settings its positions stand for, so a screen
 // reader hears 440 (Hz) rather than the position 44000, and -12.5 (dB) rather than the
-// upside-down 125.
+// upside-down 125; its value text and its description are what its readout shows. A slider
+// without a reading (the window may be queried before describeControls has run) gives its
+// positions.
 class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
     explicit ReadoutSlider(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
@@ -72,8 +79,8 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
     }
 
     QString text(QAccessible::Text t) const override {
-        if ((t == QAccessible::Value || t == QAccessible::Description) && reading())
-            return readingText();
+        if (t == QAccessible::Value && reading())
+            return widget()->accessibleDescription();
         return QAccessibleWidget::text(t);
     }
 
@@ -96,56 +103,12 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
 
   private:
     QSlider* slider() const { return static_cast<QSlider*>(widget()); }
-
-    // Looked up at each call: the dialog attaches its sliders only after it has built them.
-    const Reading* reading() const {
-        const MainDialog* dialog = dialogOf(widget());
-        if (!dialog)
-            return nullptr;
-        if (slider() == dialog->frequencySlider)
-            return &frequencyReading;
-        if (slider() == dialog->gateSlider)
-            return &gateReading;
-        if (slider() == dialog->mixSlider)
-            return &mixReading;
-        return nullptr;
-    }
-
-    QString readingText() const {
-        const auto* readout =
-            qobject_cast<QLabel*>(dialogOf(widget())->control(reading()->readoutId));
-        return readout ? readout->text() + QLatin1String(reading()->after) : QString();
-    }
-};
-
-// A lamp beside Play or Preview. The dialog paints it; this object only tells its state.
-class LampInterface : public QAccessibleWidget {
-  public:
-    LampInterface(QWidget* lamp, bool preview)
-        : QAccessibleWidget(lamp, QAccessible::Graphic), preview_(preview) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value || t == QAccessible::Description)
-            return lampState(*dialogOf(widget()), preview_);
-        return QAccessibleWidget::text(t);
-    }
-
-  private:
-    bool preview_;
+    const Reading* reading() const { return readingOf(widget()); }
 };
 
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
-    if (className == QLatin1String("QSlider")) {
-        auto* slider = static_cast<QSlider*>(object);
-        if (dialogOf(slider))
-            return new ReadoutSlider(slider);
-    }
-    if (className == QLatin1String("QWidget")) {
-        auto* widget = static_cast<QWidget*>(object);
-        for (int i = 0; i < 2; ++i)
-            if (widget->objectName() == QLatin1String(lampNames[i]) && dialogOf(widget))
-                return new LampInterface(widget, i == 1);
-    }
+    if (className == QLatin1String("QSlider"))
+        return new ReadoutSlider(static_cast<QSlider*>(object));
     return nullptr;
 }
 
@@ -155,68 +118,56 @@ void name(QWidget* control, const QString& name, const QString& description = QS
         control->setAccessibleDescription(description);
 }
 
-// The lamps' state as last told, so that the repaints in between stay quiet.
-const char* const toldState = "toldState";
+// The names, descriptions and states as the screen reader says them, in the user's language.
+struct Spoken {
+    Q_DECLARE_TR_FUNCTIONS(Accessibility)
+};
+
+void tellLampState(QLabel* lamp, const QString& state) {
+    // A repaint that changes nothing stays quiet.
+    if (lamp->accessibleDescription() != state)
+        lamp->setAccessibleDescription(state);
+}
 
 } // namespace
 
-void describeControls(MainDialog& dialog) {
+void describeControls(const std::map<int, QWidget*>& controls, QLabel* playLamp,
+                      QLabel* previewLamp) {
     static const bool installed = (QAccessible::installFactory(interfaceFor), true);
     (void)installed;
+    const auto control = [&](int id) { return controls.at(id); };
 
-    // The sliders' descriptions are their readings (ReadoutSlider).
-    name(dialog.control(Res::frequencySlider), QStringLiteral("Frequency"));
-    name(dialog.control(Res::gateSlider), QStringLiteral("Gate"));
-    name(dialog.control(Res::mixSlider), QStringLiteral("Mix"));
-    name(dialog.control(Res::lengthBox), QStringLiteral("Export length in seconds"));
-    QWidget* spin = dialog.control(Res::lengthSpin);
-    name(spin, QStringLiteral("Export length"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("up")), QStringLiteral("One second longer"));
-    name(spin->findChild<QToolButton*>(QStringLiteral("down")),
-         QStringLiteral("One second shorter"));
+    for (size_t i = 0; i < std::size(readings); ++i)
+        control(readings[i].sliderId)->setProperty(readingProperty, int(i));
+    // The sliders' descriptions are their readings (tellReading).
+    name(control(Res::frequencySlider), Spoken::tr("Frequency"));
+    name(control(Res::gateSlider), Spoken::tr("Gate"));
+    name(control(Res::mixSlider), Spoken::tr("Mix"));
+    name(control(Res::lengthBox), Spoken::tr("Export length in seconds"));
+    QWidget* spin = control(Res::lengthSpin);
+    name(spin, Spoken::tr("Export length"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("up")), Spoken::tr("One second longer"));
+    name(spin->findChild<QToolButton*>(QStringLiteral("down")), Spoken::tr("One second shorter"));
     // The readouts and the input labels are named by their texts; these say what they show.
-    name(dialog.control(Res::frequencyReadout), QString(), QStringLiteral("Frequency"));
-    name(dialog.control(Res::gateReadout), QString(), QStringLiteral("Gate level"));
-    name(dialog.control(Res::wetReadout), QString(), QStringLiteral("Wet share"));
-    name(dialog.control(Res::dryReadout), QString(), QStringLiteral("Dry share"));
-    name(dialog.control(Res::inputNameLabel), QString(), QStringLiteral("Input file"));
-    name(dialog.control(Res::inputLengthLabel), QString(), QStringLiteral("Input file length"));
+    name(control(Res::frequencyReadout), QString(), Spoken::tr("Frequency"));
+    name(control(Res::gateReadout), QString(), Spoken::tr("Gate level"));
+    name(control(Res::wetReadout), QString(), Spoken::tr("Wet share"));
+    name(control(Res::dryReadout), QString(), Spoken::tr("Dry share"));
+    name(control(Res::inputNameLabel), QString(), Spoken::tr("Input file"));
+    name(control(Res::inputLengthLabel), QString(), Spoken::tr("Input file length"));
 
-    // The lamps are painted by the dialog; these empty widgets over them carry their names.
-    const QRect places[2] = {dialog.lampRect(false), dialog.lampRect(true)};
-    const QString names[2] = {QStringLiteral("Play lamp"), QStringLiteral("Preview lamp")};
-    for (int i = 0; i < 2; ++i) {
-        auto* lamp = new QWidget;
-        lamp->setObjectName(QLatin1String(lampNames[i])); // before the factory can see it
-        lamp->setParent(&dialog);
-        lamp->setAttribute(Qt::WA_TransparentForMouseEvents);
-        lamp->setGeometry(places[i]);
-        lamp->setAccessibleName(names[i]);
-        lamp->setProperty(toldState, lampState(dialog, i == 1));
-        lamp->show();
-    }
+    name(playLamp, Spoken::tr("Play lamp"), Spoken::tr("Stopped"));
+    name(previewLamp, Spoken::tr("Preview lamp"), Spoken::tr("Stopped"));
 }
 
-void announceReading(QWidget* slider) {
-    QAccessibleEvent event(slider, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+void tellReading(QSlider* slider, const QString& readout) {
+    const Reading* reading = readingOf(slider);
+    const char* after = reading ? reading->after : "";
+    slider->setAccessibleDescription(
+        readout + (*after ? QCoreApplication::translate("Accessibility", after) : QString()));
 }
 
-void announceLamps(MainDialog& dialog) {
-    for (int i = 0; i < 2; ++i) {
-        QWidget* lamp =
-            dialog.findChild<QWidget*>(QLatin1String(lampNames[i]), Qt::FindDirectChildrenOnly);
-        const QString state = lampState(dialog, i == 1);
-        if (!lamp || lamp->property(toldState).toString() == state)
-            continue;
-        lamp->setProperty(toldState, state);
-        QAccessibleEvent event(lamp, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-QString lampState(const MainDialog& dialog, bool previewLamp) {
-    if (previewLamp)
-        return dialog.previewing ? QStringLiteral("Previewing") : QStringLiteral("Stopped");
-    return dialog.playing ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+void tellLampStates(QLabel* playLamp, bool playing, QLabel* previewLamp, bool previewing) {
+    tellLampState(playLamp, playing ? Spoken::tr("Playing") : Spoken::tr("Stopped"));
+    tellLampState(previewLamp, previewing ? Spoken::tr("Previewing") : Spoken::tr("Stopped"));
 }

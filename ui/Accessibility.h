@@ -1,23 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
+#include <map>
 
-class MainDialog;
+class QLabel;
+class QSlider;
+class QString;
 class QWidget;
 
 // What a screen reader is told about the main window. The sliders read out as their readouts
 // show them ("440.00 Hz", "-12.5 dB", "70 % wet") and give their values in those units; the two
-// lamps are read-only objects whose state is "Playing"/"Previewing" or "Stopped".
+// lamps are pictures whose description is their state, "Playing"/"Previewing" or "Stopped".
 
-// Names and describes every control and adds the lamps; called once by initDialog.
-void describeControls(MainDialog& dialog);
+// Names and describes every control of the main window, given by number as its layout built
+// them, and the two lamps beside Play and Preview; called once by initDialog.
+void describeControls(const std::map<int, QWidget*>& controls, QLabel* playLamp,
+                      QLabel* previewLamp);
 
-// Tells screen readers that a slider's readout has changed; called after it is rewritten.
-void announceReading(QWidget* slider);
+// Tells screen readers what a slider's readout shows now; called whenever it is rewritten.
+void tellReading(QSlider* slider, const QString& readout);
 
-// Tells screen readers when a lamp has changed its state; called wherever the lamps are drawn.
-void announceLamps(MainDialog& dialog);
-
-// A lamp's state as it is read out.
-QString lampState(const MainDialog& dialog, bool previewLamp);
+// Tells screen readers the lamps' states when they have changed; called wherever they are drawn.
+void tellLampStates(QLabel* playLamp, bool playing, QLabel* previewLamp, bool previewing);

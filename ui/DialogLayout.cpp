@@ -2,6 +2,7 @@
 #include "DialogLayout.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
@@ -17,19 +18,24 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyleFactory>
-#include <QTextStream>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 
+#include "LevelView.h"
 #include "PaletteWidgets.h"
+#include "ResourceIds.h"
 
 namespace {
 
 // Splits a layout line into words; a word in double quotes may hold blanks and \n, \" and \\.
+// Anything else after a backslash, or a quote left open, would lose text, and is refused.
 QStringList words(const QString& line) {
+    const auto refused = [&](const char* what) {
+        return std::runtime_error(std::string(what) + " in: " + line.toStdString());
+    };
     QStringList out;
     int i = 0;
     while (i < line.size()) {
@@ -40,13 +46,16 @@ QStringList words(const QString& line) {
         QString word;
         if (line[i] == u'"') {
             for (++i; i < line.size() && line[i] != u'"'; ++i) {
-                if (line[i] == u'\\' && i + 1 < line.size()) {
-                    ++i;
+                if (line[i] == u'\\') {
+                    if (++i == line.size() || !QStringLiteral("n\"\\").contains(line[i]))
+                        throw refused("an unknown escape");
                     word += line[i] == u'n' ? QChar(u'\n') : line[i];
                 } else {
                     word += line[i];
                 }
             }
+            if (i == line.size())
+                throw refused("a quote left open");
             ++i; // the closing quote
         } else {
             while (i < line.size() && !line[i].isSpace())
@@ -57,20 +66,23 @@ QStringList words(const QString& line) {
     return out;
 }
 
-// The rows of a resource table as words, without blank lines and # comments; none when the
-// resource is missing.
-std::optional<std::vector<QStringList>> tableRows(const QString& resource) {
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
+// The rows of a table as words, without blank lines and # comments.
+std::vector<QStringList> rowsOf(const QString& text) {
     std::vector<QStringList> rows;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
         if (!line.isEmpty() && !line.startsWith(u'#'))
             rows.push_back(words(line));
     }
     return rows;
+}
+
+// The rows of a resource table; none when the resource is missing.
+std::optional<std::vector<QStringList>> tableRows(const QString& resource) {
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    return rowsOf(QString::fromUtf8(file.readAll()));
 }
 
 int number(const QString& word, int layoutId) {
@@ -95,6 +107,14 @@ int unitsToX(int x, int centipoints) {
 }
 int unitsToY(int y, int centipoints) {
     return mulDiv(y, 13 * centipoints, 8 * designCentipoints);
+}
+
+// A text of a resource table in the user's language, from the context the translators found it
+// in (the table's texts are collected for them by resources/LayoutTexts.cmake).
+QString translated(const char* context, const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate(context, text.toUtf8().constData());
 }
 
 Qt::WindowFlags windowFlags(const DialogLayout& layout) {
@@ -201,6 +221,8 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent, int centipoints) 
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
         return frame;
     }
+    if (kind == "levelview")
+        return new LevelView(parent);
     if (kind == "progress") {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);
@@ -212,16 +234,39 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent, int centipoints) 
 } // namespace
 
 DialogLayout loadLayout(int layoutId) {
-    const auto rows = tableRows(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
-    if (!rows)
+    QFile file(QStringLiteral(":/layouts/%1.layout").arg(layoutId));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw std::runtime_error("layout " + std::to_string(layoutId) + " is missing");
+    return parseLayout(QString::fromUtf8(file.readAll()), layoutId);
+}
+
+DialogLayout parseLayout(const QString& text, int layoutId) {
+    // Every flag a layout may carry; one misspelt would be passed over without a word.
+    static const QStringList knownFlags{
+        "autohscroll", "black",       "border",     "buddy-right", "caption",    "centred",
+        "group",       "hidden",      "horizontal", "minimizebox", "modalframe", "mono",
+        "nowrap",
+        "popup",       "sysmenu",     "tabstop",    "taskbar",     "ticks-both", "ticks-right",
+        "ticks-top",   "transparent", "vertical"};
+    const auto refused = [&](const std::string& what, const QStringList& w) {
+        return std::runtime_error("layout " + std::to_string(layoutId) + ": " + what + " " +
+                                  w.join(u' ').toStdString());
+    };
     DialogLayout layout;
-    for (const QStringList& w : *rows) {
+    const QByteArray context = "Layout" + QByteArray::number(layoutId);
+    for (const QStringList& w : rowsOf(text)) {
         if (w.size() < 7)
-            throw std::runtime_error("layout " + std::to_string(layoutId) + ": short line " +
-                                     w.join(u' ').toStdString());
+            throw refused("short line", w);
+        // "for=ID" names the control a picture stands for.
+        const auto namesAControl = [](const QString& flag) {
+            bool number = false;
+            return flag.startsWith(QLatin1String("for=")) && (flag.mid(4).toInt(&number), number);
+        };
+        for (const QString& flag : w.mid(7))
+            if (!knownFlags.contains(flag) && !namesAControl(flag))
+                throw refused("unknown flag " + flag.toStdString() + " in", w);
         if (w[0] == "dialog") {
-            layout.caption = w[2];
+            layout.caption = translated(context.constData(), w[2]);
             layout.units = QSize(number(w[5], layoutId), number(w[6], layoutId));
             layout.flags = w.mid(7);
         } else if (w[0] == "font") {
@@ -231,7 +276,11 @@ DialogLayout loadLayout(int layoutId) {
             ControlSpec spec;
             spec.kind = w[0];
             spec.id = w[1] == "-" ? -1 : number(w[1], layoutId);
-            spec.text = w[2];
+            for (const ControlSpec& earlier : layout.controls)
+                if (spec.id >= 0 && earlier.id == spec.id)
+                    throw refused("a second control numbered " + w[1].toStdString(), w);
+            // A picture's text is the number of its picture.
+            spec.text = spec.kind == "picture" ? w[2] : translated(context.constData(), w[2]);
             spec.units = QRect(number(w[3], layoutId), number(w[4], layoutId),
                                number(w[5], layoutId), number(w[6], layoutId));
             spec.flags = w.mid(7);
@@ -276,11 +325,10 @@ int layoutCentipoints(const QFont& desktopFont) {
     return static_cast<int>(std::clamp<long long>(centipoints, designCentipoints, 7200));
 }
 
-int centipointsFittingTheScreen(int centipoints, QSize screen) {
-    // The main window, the largest layout, with a tenth of the screen left for the frames.
-    const QSize largest(196, 175);
+int centipointsFittingTheScreen(int centipoints, QSize layoutUnits, QSize screen) {
+    // A tenth of the screen is left for the frames.
     for (int fitting = centipoints; fitting > designCentipoints; fitting -= 10) {
-        const QSize pixels = dialogUnitsToPixels(largest, fitting);
+        const QSize pixels = dialogUnitsToPixels(layoutUnits, fitting);
         if (pixels.width() * 10 <= screen.width() * 9 &&
             pixels.height() * 10 <= screen.height() * 9)
             return fitting;
@@ -293,7 +341,9 @@ int layoutCentipoints() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (centipoints == designCentipoints || !screen)
         return centipoints;
-    return centipointsFittingTheScreen(centipoints, screen->availableGeometry().size());
+    // The main window is the largest layout.
+    static const QSize largest = loadLayout(Res::mainLayout).units;
+    return centipointsFittingTheScreen(centipoints, largest, screen->availableGeometry().size());
 }
 
 QFont layoutFont(const DialogLayout& layout, int centipoints) {
@@ -331,6 +381,11 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             buddy.setWidth(buddy.width() - place.width());
             previous->setGeometry(buddy);
         }
+        // A radio's label that is longer in the user's language than the box the layout gives
+        // it (German "Rechteck" for "Square") takes the room it needs to the right, where the
+        // radios have nothing beside them. The layout's own texts fit their boxes.
+        if (spec.kind == "radio")
+            place.setWidth(std::max(place.width(), control->sizeHint().width()));
         control->setGeometry(place);
         if (spec.kind == "updown")
             placeUpDownArrows(control);
@@ -402,6 +457,6 @@ QString loadString(int id) {
     for (const QStringList& w :
          tableRows(QStringLiteral(":/strings.table")).value_or(std::vector<QStringList>{}))
         if (w.size() >= 2 && w[0] == QString::number(id))
-            return w[1];
+            return translated("Strings", w[1]);
     return {};
 }

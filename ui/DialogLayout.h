@@ -17,7 +17,8 @@ class QWidget;
 // and font, and its controls in tab order, all measured in dialog units.
 
 struct ControlSpec {
-    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox, ...
+    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox,
+                  // levelview, ...
     int id = -1;  // -1 for a control that no code addresses
     QString text;
     QRect units; // position and size in dialog units
@@ -35,8 +36,13 @@ struct DialogLayout {
     bool has(const char* flag) const { return flags.contains(QLatin1String(flag)); }
 };
 
-// Reads layout `layoutId` from the built-in resources.
+// Reads layout `layoutId` from the built-in resources, its texts in the user's language (the
+// English of the file when no translation is installed).
 DialogLayout loadLayout(int layoutId);
+
+// A layout from its text. A line that would lose something (a quote left open, an unknown escape
+// or flag, a control number given twice, too few words) throws std::runtime_error.
+DialogLayout parseLayout(const QString& text, int layoutId);
 
 // The layouts are measured for their font at 8 points, in hundredths of a point.
 constexpr int designCentipoints = 800;
@@ -49,11 +55,12 @@ constexpr int designCentipoints = 800;
 int layoutCentipoints(const QFont& desktopFont);
 int layoutCentipoints();
 
-// The largest size up to `centipoints`, in steps of a tenth of a point, at which the main window
-// (the largest layout) leaves a tenth of the screen's width and height for the window frames;
-// the design's 8 points at the least. A 16-point font on a screen of 1024 x 768 pixels scaled
-// to 200 % (512 x 384 to the layouts) makes a window that would not fit otherwise.
-int centipointsFittingTheScreen(int centipoints, QSize screen);
+// The largest size up to `centipoints`, in steps of a tenth of a point, at which a layout of
+// `layoutUnits` (the main window's, the largest) leaves a tenth of the screen's width and height
+// for the window frames; the design's 8 points at the least. A 16-point font on a screen of
+// 1024 x 768 pixels scaled to 200 % (512 x 384 to the layouts) makes a window that would not fit
+// otherwise.
+int centipointsFittingTheScreen(int centipoints, QSize layoutUnits, QSize screen);
 
 // The layout's font drawn at that size.
 QFont layoutFont(const DialogLayout& layout, int centipoints);
@@ -80,5 +87,6 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
 // size in device-independent pixels is the 1x file's, grown as the layouts' font is.
 QPixmap loadPicture(const QString& resource, int centipoints = designCentipoints);
 
-// String resource `id` from the built-in string table; empty when there is none.
+// String resource `id` from the built-in string table, in the user's language; empty when there
+// is none.
 QString loadString(int id);

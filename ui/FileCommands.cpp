@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
 
+#include "DroppedFile.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
 #include "ProgressDialog.h"
+#include "ResourceIds.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
@@ -16,7 +24,7 @@ std::string fileSystemPath(const QString& path) {
 
 // The message and, for the file errors, the file's name and the reason on a second line.
 void reportFileError(QWidget* owner, const FileError& error) {
-    reportError(owner, QString::fromStdString(error.text()));
+    reportError(owner, fileErrorText(error));
 }
 
 } // namespace
@@ -30,9 +38,13 @@ QString MainDialog::askForFile(FileRequest request) {
 }
 
 void MainDialog::selectInputFile() {
-    const QString path = askForFile({FileRequest::Open, QStringLiteral("WAV Files (*.wav)")});
+    const QString path = askForFile({FileRequest::Open, tr("WAV Files (*.wav)")});
     if (path.isEmpty())
         return;
+    takeInputFile(path);
+}
+
+void MainDialog::takeInputFile(const QString& path) {
     OpenedInput input = openInputFile(fileSystemPath(path), true);
     if (!input.file) {
         reportFileError(this, input.error);
@@ -44,6 +56,40 @@ void MainDialog::selectInputFile() {
     inputName = QFileInfo(path).fileName();
     inputSeconds = ::inputSeconds(info);
     refreshIndicators();
+    levelView()->read(inputPath);
+}
+
+namespace {
+
+// Whether a drop can be taken now: while Select... could be pressed.
+bool takesDrops(const MainDialog& dialog) {
+    const QWidget* select = dialog.control(Res::selectButton);
+    return select && select->isEnabled();
+}
+
+} // namespace
+
+void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
+    const std::optional<Qt::DropAction> action = takenDropAction(event->possibleActions());
+    if (!action || !takesDrops(*this) || droppedFile(*event->mimeData()).isEmpty())
+        return; // ignored: the pointer shows that the window does not take it
+    event->setDropAction(*action);
+    event->accept();
+}
+
+void MainDialog::dropEvent(QDropEvent* event) {
+    const std::optional<Qt::DropAction> action = takenDropAction(event->possibleActions());
+    const QString path = droppedFile(*event->mimeData());
+    if (!action || !takesDrops(*this) || path.isEmpty())
+        return;
+    event->setDropAction(*action);
+    event->accept();
+    // The source waits for the answer to its drop: the file is taken, and any message shown,
+    // once the drop is over.
+    QTimer::singleShot(0, this, [this, path] {
+        if (takesDrops(*this))
+            takeInputFile(path);
+    });
 }
 
 void MainDialog::exportOscillator() {
@@ -51,7 +97,7 @@ void MainDialog::exportOscillator() {
         togglePlay();
     if (previewing)
         togglePreview();
-    const QString path = askForFile({FileRequest::Save, QStringLiteral("Wave Files (*.wav)")});
+    const QString path = askForFile({FileRequest::Save, tr("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
     if (const FileError error =
@@ -75,11 +121,11 @@ void MainDialog::modulateToFile() {
         reportFileError(this, input.error);
         return;
     }
-    const QString outPath = askForFile({FileRequest::Save, QStringLiteral("WAV Files (*.wav)")});
+    const QString outPath = askForFile({FileRequest::Save, tr("WAV Files (*.wav)")});
     if (outPath.isEmpty())
         return;
     if (sameFile(fileSystemPath(outPath), fileSystemPath(inputPath))) {
-        reportError(this, QString::fromUtf8(FileMessage::sameFile));
+        reportError(this, translatedMessage(FileMessage::sameFile));
         return;
     }
     FileError error;

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
 #include "FixedSizeWindows.h"
+#include "LevelView.h"
 #include "ModalBoxes.h"
 #include "PaletteWidgets.h"
 #include "ResourceIds.h"
@@ -70,6 +72,7 @@ MainDialog::MainDialog() : QDialog(nullptr) {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         bigIcon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size));
     smallIcon.addFile(QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)); // and its @2x
+    connect(&soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
 }
 
 MainDialog::~MainDialog() {
@@ -78,10 +81,17 @@ MainDialog::~MainDialog() {
 
 int MainDialog::runModal() {
     createWindow();
+    if (!inputWhenShown_.isEmpty())
+        QTimer::singleShot(
+            0, this, [this, path = std::exchange(inputWhenShown_, {})] { takeInputFile(path); });
     // A box shown while the window was set up can meet the request to end, before the run.
     const int result = runEnded_ ? int(Rejected) : exec();
     destroyWindow();
     return result;
+}
+
+void MainDialog::takeInputWhenShown(const QString& path) {
+    inputWhenShown_ = path;
 }
 
 void MainDialog::endRun() {
@@ -106,6 +116,10 @@ QWidget* MainDialog::control(int id) const {
     return found == controls_.end() ? nullptr : found->second;
 }
 
+LevelView* MainDialog::levelView() const {
+    return qobject_cast<LevelView*>(control(Res::levelView));
+}
+
 int MainDialog::controlId(const QWidget* widget) const {
     for (const auto& [id, candidate] : controls_)
         if (candidate == widget)
@@ -114,8 +128,9 @@ int MainDialog::controlId(const QWidget* widget) const {
 }
 
 QRect MainDialog::lampRect(bool previewLamp) const {
-    return scaledPixels(previewLamp ? previewLampRect : playLampRect, centipoints_)
-        .translated(contentOffset(*this));
+    if (const QLabel* lamp = previewLamp ? previewLamp_ : playLamp_)
+        return lamp->geometry();
+    return scaledPixels(previewLamp ? previewLampRect : playLampRect, centipoints_);
 }
 
 void MainDialog::createWindow() {
@@ -126,10 +141,18 @@ void MainDialog::createWindow() {
     previewLampOn_ = iconPixmap(Res::previewLampOn, centipoints_);
     previewLampOff_ = iconPixmap(Res::previewLampOff, centipoints_);
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
+    // The lamps beside Play and Preview: pictures that clicks pass through.
+    for (auto [lamp, place] :
+         {std::pair{&playLamp_, playLampRect}, {&previewLamp_, previewLampRect}}) {
+        *lamp = new Lamp(this);
+        (*lamp)->setGeometry(scaledPixels(place, centipoints_));
+        (*lamp)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     createSystemMenu();
     connectCommands();
     addNoteMenuKeys();
     control(Res::lengthBox)->installEventFilter(this);
+    setAcceptDrops(true);
     winId(); // the native window exists from here, so its exposures can be watched
     windowHandle()->installEventFilter(this);
     initDialog();
@@ -142,7 +165,8 @@ void MainDialog::destroyWindow() {
     hide();
     mixSlider = gateSlider = frequencySlider = nullptr;
     lengthSpin = UpDownControl();
-    systemMenu_ = nullptr; // a child like the controls, deleted with them
+    systemMenu_ = nullptr; // children like the controls, deleted with them
+    playLamp_ = previewLamp_ = nullptr;
     controls_.clear();
     qDeleteAll(findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly));
     destroy();
@@ -187,7 +211,7 @@ bool MainDialog::exchangeData(Direction direction) {
 }
 
 void MainDialog::initDialog() {
-    describeControls(*this);
+    describeControls(controls_, playLamp_, previewLamp_);
     exchangeData(toControls);
     addAboutItem();
 
@@ -223,8 +247,6 @@ void MainDialog::paintEvent(QPaintEvent* event) {
         smallIcon.paint(&painter, x, y, size, size);
         return;
     }
-    drawLamp(painter, lampRect(false), playing ? playLampOn_ : playLampOff_, palette());
-    drawLamp(painter, lampRect(true), previewing ? previewLampOn_ : previewLampOff_, palette());
     QDialog::paintEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <map>
 
@@ -15,10 +16,11 @@
 #include "SoundOutput.h"
 #include "UpDownControl.h"
 
+class LevelView;
 class QAbstractButton;
+class QLabel;
 class QMenu;
 class QSlider;
-class QTimer;
 
 // The program's one window and the holder of all its run-time state. The object outlives its
 // window: runModal builds the window, runs it and destroys it again, and the settings fields
@@ -48,6 +50,8 @@ class MainDialog : public QDialog {
     QWidget* control(int id) const;
     // The number of this control, or 0 for anything that is not one of the window's controls.
     int controlId(const QWidget* widget) const;
+    // The strip below the controls that shows where the gate opens in the input.
+    LevelView* levelView() const;
 
     // The one binding table between the controls and the fields. False when the length box holds
     // text that is not a whole number (the toolkit's message has then been shown).
@@ -91,7 +95,6 @@ class MainDialog : public QDialog {
     // Set-up and window services.
     void initDialog();
     void onPaint();
-    QIcon onQueryDragIcon() const { return smallIcon; }
     void onQuit();
 
     // Parameter controls and readouts.
@@ -128,11 +131,17 @@ class MainDialog : public QDialog {
 
     // Sound files.
     void selectInputFile();
+    // Select...'s checks of a chosen file and what follows them: the file becomes the input, or
+    // its message is shown and the input stays as it was. A file dropped on the window or named
+    // on the command line is taken here too.
+    void takeInputFile(const QString& path);
+    // Takes this file as the input once the modal run has shown the window.
+    void takeInputWhenShown(const QString& path);
     void exportOscillator();
     void modulateToFile();
 
-    // Where the lamps are drawn with the layout's 8-point font, and where they are drawn now, as
-    // much further out and larger as the font is.
+    // Where the lamps are shown with the layout's 8-point font, and where they are shown now, as
+    // much further out and larger as the font is (and moved with the controls).
     static constexpr QRect playLampRect{212, 64, 16, 16};
     static constexpr QRect previewLampRect{212, 227, 16, 16};
     QRect lampRect(bool previewLamp) const;
@@ -143,6 +152,10 @@ class MainDialog : public QDialog {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A file dragged from the desktop, taken as Select... would take it while Select... is
+    // enabled.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -160,8 +173,9 @@ class MainDialog : public QDialog {
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
-    QTimer* soundWatch_ = nullptr; // runs while a loop sounds
+    QTimer soundWatch_; // runs while a loop sounds
     bool soundDeviceTaken_ = false;
+    QString inputWhenShown_;
     bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.
@@ -170,7 +184,9 @@ class MainDialog : public QDialog {
     // has been neither taken nor refused, where it is.
     bool keepTypedLength_ = false;
     int centipoints_ = designCentipoints; // the layout's font size, in hundredths of a point
-    // The lamps' pictures, loaded with the window.
+    // The lamps while the window exists, and their pictures, loaded with the window.
+    QLabel* playLamp_ = nullptr;
+    QLabel* previewLamp_ = nullptr;
     QPixmap playLampOn_;
     QPixmap playLampOff_;
     QPixmap previewLampOn_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ModalBoxes.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -8,14 +9,15 @@
 namespace {
 
 void showErrorBox(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Too bad..."), text, QMessageBox::Ok,
-                    owner);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("ModalBoxes", "Too bad..."),
+                    text, QMessageBox::Ok, owner);
     box.exec();
 }
 
 void showWholeNumberBox(QWidget* owner) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quavon"),
-                    QStringLiteral("Please enter a whole number."), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("ModalBoxes", "Quavon"),
+                    QCoreApplication::translate("ModalBoxes", "Please enter a whole number."),
+                    QMessageBox::Ok, owner);
     box.exec();
 }
 
@@ -34,7 +36,8 @@ void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     dialog.setIconProvider(&icons);
     if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
         dialog.setDirectory(request.folder);
-    dialog.setNameFilters({request.filterLabel, QStringLiteral("All files (*)")});
+    dialog.setNameFilters(
+        {request.filterLabel, QCoreApplication::translate("ModalBoxes", "All files (*)")});
     if (request.mode == FileRequest::Open) {
         // No default extension: Qt would add it to every name typed or picked without a dot, so
         // that a recording named take1 could never be opened.

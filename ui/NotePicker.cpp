@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QCoreApplication>
 #include <QMenu>
 #include <QShortcut>
 #include <QSlider>
@@ -7,6 +8,21 @@
 
 #include "MainDialog.h"
 #include "NoteTable.h"
+
+namespace {
+
+// The twelve names of the note table, for the translators: German, for one, calls B "H". The
+// octaves are numbers and stay as they are.
+[[maybe_unused]] constexpr const char* noteNames[] = {
+    QT_TRANSLATE_NOOP("NoteMenu", "C"),  QT_TRANSLATE_NOOP("NoteMenu", "C#"),
+    QT_TRANSLATE_NOOP("NoteMenu", "D"),  QT_TRANSLATE_NOOP("NoteMenu", "D#"),
+    QT_TRANSLATE_NOOP("NoteMenu", "E"),  QT_TRANSLATE_NOOP("NoteMenu", "F"),
+    QT_TRANSLATE_NOOP("NoteMenu", "F#"), QT_TRANSLATE_NOOP("NoteMenu", "G"),
+    QT_TRANSLATE_NOOP("NoteMenu", "G#"), QT_TRANSLATE_NOOP("NoteMenu", "A"),
+    QT_TRANSLATE_NOOP("NoteMenu", "A#"), QT_TRANSLATE_NOOP("NoteMenu", "B"),
+};
+
+} // namespace
 
 void MainDialog::showNoteMenu(QWidget*, QPoint point) {
     if (playing)
@@ -20,7 +36,7 @@ void MainDialog::showNoteMenu(QWidget*, QPoint point) {
     for (const Note& note : noteTable()) {
         if (!octave || octave->title() != QLatin1String(note.octave))
             octave = menu.addMenu(QString::fromLatin1(note.octave));
-        QAction* item = octave->addAction(QString::fromLatin1(note.name));
+        QAction* item = octave->addAction(QCoreApplication::translate("NoteMenu", note.name));
         connect(item, &QAction::triggered, this, [this, id = note.commandId] { onCommand(id); });
     }
     menu.exec(point);

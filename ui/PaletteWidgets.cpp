@@ -62,19 +62,19 @@ void MonochromePicture::paintEvent(QPaintEvent*) {
                             inColour(picture, palette().color(groupOf(*this), foregroundRole())));
 }
 
-void drawLamp(QPainter& painter, const QRect& place, const QPixmap& lamp, const QPalette& palette) {
-    painter.drawPixmap(place, lamp);
-    const QColor window = palette.color(QPalette::Window);
-    if (contrastRatio(meanColour(lamp.toImage()), window) >= lampContrast)
+void Lamp::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    const QPixmap lamp = pixmap();
+    const QColor window = palette().color(QPalette::Window);
+    if (lamp.isNull() || contrastRatio(meanColour(lamp.toImage()), window) >= lampContrast)
         return;
     // Antialiasing softens the ring's edges: aimed at well above the contrast it must keep.
-    const QColor outline = outlineColour(window, palette.color(QPalette::WindowText), 7.0);
-    painter.save();
+    const QColor outline = outlineColour(window, palette().color(QPalette::WindowText), 7.0);
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(outline, 1.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.restore();
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void PaletteSlider::paintEvent(QPaintEvent* event) {

@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QSlider>
 
-class QPainter;
-
 // Controls of the layouts that draw themselves in the palette's colours, so that a dark colour
 // scheme shows them as clearly as the light one does. On a light scheme they look exactly as
 // the plain Qt controls do.
@@ -31,10 +29,18 @@ class MonochromePicture : public QLabel {
     QWidget* followed_ = nullptr;
 };
 
-// Draws a lamp's picture into `place`; when the lamp stands out from the window by less than
-// lampContrast (a dark lamp on a dark scheme), with an outline in a colour between the window
-// and its text that does.
-void drawLamp(QPainter& painter, const QRect& place, const QPixmap& lamp, const QPalette& palette);
+// A lamp: its picture, and where the lamp stands out from the window by less than lampContrast
+// (a dark lamp on a dark scheme), an outline over its edge in a colour between the window and
+// its text that does.
+class Lamp : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit Lamp(QWidget* parent) : QLabel(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A slider whose ticks, on a dark scheme, are drawn towards the text colour from the window
 // rather than darker than the window (where the style's own would all but vanish); the style

@@ -5,16 +5,21 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "ResourceIds.h"
 #include "SliderScales.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
-void setReadout(MainDialog& dialog, int id, const QString& text) {
+// Rewrites a slider's readout, and tells screen readers what it shows now.
+void setReadout(MainDialog& dialog, int id, QSlider* slider, const QString& text) {
     qobject_cast<QLabel*>(dialog.control(id))->setText(text);
+    if (slider)
+        tellReading(slider, text);
 }
 
 void configure(QSlider* slider, const SliderPositions& positions, int position) {
@@ -46,18 +51,17 @@ void MainDialog::configureParameterControls() {
 
 void MainDialog::readFrequencySlider() {
     frequencyHz = FrequencyScale::hertzAt(frequencySlider->value());
-    setReadout(*this, Res::frequencyReadout, QString::asprintf("%.2f Hz", double(frequencyHz)));
-    announceReading(frequencySlider);
+    setReadout(*this, Res::frequencyReadout, frequencySlider,
+               QString::asprintf("%.2f Hz", double(frequencyHz)));
 }
 
 void MainDialog::readLevelSliders() {
     gateDb = GateScale::decibelsAt(gateSlider->value());
-    setReadout(*this, Res::gateReadout, QString::asprintf("%.1f dB", double(gateDb)));
+    setReadout(*this, Res::gateReadout, gateSlider, QString::asprintf("%.1f dB", double(gateDb)));
     mixPercent = MixScale::wetAt(mixSlider->value());
-    setReadout(*this, Res::wetReadout, QString::asprintf("%d %%", int(mixPercent)));
-    setReadout(*this, Res::dryReadout, QString::asprintf("%d %%", 100 - int(mixPercent)));
-    announceReading(gateSlider);
-    announceReading(mixSlider);
+    setReadout(*this, Res::wetReadout, mixSlider, QString::asprintf("%d %%", int(mixPercent)));
+    setReadout(*this, Res::dryReadout, nullptr, QString::asprintf("%d %%", 100 - int(mixPercent)));
+    levelView()->setGatePosition(gateSlider->value());
 }
 
 void MainDialog::onWaveRadio() {
@@ -68,7 +72,7 @@ void MainDialog::onWaveRadio() {
 bool MainDialog::checkLength() {
     bool taken = exchangeData(fromControls);
     if (saveLengthSeconds == 0 || saveLengthSeconds > 60) {
-        reportError(this, QString::fromUtf8(FileMessage::lengthRefused));
+        reportError(this, translatedMessage(FileMessage::lengthRefused));
         saveLengthSeconds = 3;
         taken = false;
     }

@@ -6,6 +6,7 @@
 #include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
+#include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
 #include "Modulation.h"
@@ -13,6 +14,7 @@
 #include "Rendering.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
+#include "Translation.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ void MainDialog::takeSoundDevice() {
     if (!soundDevice.open()) {
         // Over the window rather than alone in a corner of the screen before it.
         show();
-        reportError(this, QString::fromStdString(
-                              withReason(SoundMessage::outputFailed, soundDevice.failureReason())));
+        reportError(this, soundErrorText(SoundMessage::outputFailed, soundDevice.failureReason()));
         soundEnabled = false;
         updateControlStates();
     }
@@ -54,16 +55,14 @@ void MainDialog::takeSoundDevice() {
 void MainDialog::closeSoundDevice() {
     if (!soundEnabled)
         return;
-    if (soundWatch_)
-        soundWatch_->stop();
+    soundWatch_.stop();
     soundDevice.close(); // a sounding buffer just falls silent
     bufferCreated = false;
 }
 
 bool MainDialog::createPlaybackBuffer(size_t samples) {
     if (!soundDevice.createBuffer(samples)) {
-        reportError(this, QString::fromStdString(
-                              withReason(SoundMessage::bufferFailed, soundDevice.failureReason())));
+        reportError(this, soundErrorText(SoundMessage::bufferFailed, soundDevice.failureReason()));
         return false;
     }
     return true;
@@ -71,16 +70,11 @@ bool MainDialog::createPlaybackBuffer(size_t samples) {
 
 void MainDialog::startLoopPlayback() {
     soundDevice.startLoop();
-    if (!soundWatch_) {
-        soundWatch_ = new QTimer(this);
-        connect(soundWatch_, &QTimer::timeout, this, &MainDialog::checkSoundOutput);
-    }
-    soundWatch_->start(soundWatchMs);
+    soundWatch_.start(soundWatchMs);
 }
 
 void MainDialog::stopPlayback() {
-    if (soundWatch_)
-        soundWatch_->stop();
+    soundWatch_.stop();
     soundDevice.stop();
     bufferCreated = false;
 }
@@ -96,7 +90,7 @@ void MainDialog::checkSoundOutput() {
         endLoop(previewing);
     else
         stopPlayback();
-    reportError(this, QString::fromStdString(withReason(SoundMessage::outputLost, reason)));
+    reportError(this, soundErrorText(SoundMessage::outputLost, reason));
 }
 
 void MainDialog::endLoop(bool& sounding) {
@@ -141,7 +135,7 @@ void MainDialog::togglePreview() {
     }
     OpenedInput input = openInputFile(QFile::encodeName(inputPath).toStdString(), true);
     if (!input.file) {
-        reportError(this, QString::fromStdString(input.error.text()));
+        reportError(this, fileErrorText(input.error));
         return;
     }
     const uint32_t frames = input.file->info().frames;
@@ -162,13 +156,22 @@ void MainDialog::togglePreview() {
 
 void MainDialog::refreshIndicators() {
     // The lamps are drawn at once, not at the next paint.
-    repaint(lampRect(false));
-    repaint(lampRect(true));
-    announceLamps(*this);
+    for (auto [lamp, picture] : {std::pair{playLamp_, playing ? &playLampOn_ : &playLampOff_},
+                                 {previewLamp_, previewing ? &previewLampOn_ : &previewLampOff_}}) {
+        if (lamp->pixmap().cacheKey() != picture->cacheKey())
+            lamp->setPixmap(*picture);
+        lamp->repaint();
+    }
+    tellLampStates(playLamp_, playing, previewLamp_, previewing);
+    // While Preview sounds, the level view shows where in the loop it is.
+    if (previewing)
+        levelView()->followPlayback([this] { return soundDevice.playPosition(); });
+    else
+        levelView()->followPlayback({});
     if (inputPath == QLatin1String("/none/"))
         return;
     qobject_cast<QLabel*>(control(Res::inputLengthLabel))
-        ->setText(QString::asprintf("%.2f secs", double(inputSeconds)));
+        ->setText(tr("%1 secs").arg(QString::asprintf("%.2f", double(inputSeconds))));
     // A long name is shortened in the middle to fit its label; the tooltip has the whole path.
     auto* nameLabel = qobject_cast<QLabel*>(control(Res::inputNameLabel));
     nameLabel->setText(elidedFileName(inputName, nameLabel->fontMetrics(), nameLabel->width()));

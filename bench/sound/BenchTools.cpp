@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <utility>
 #include <vector>
 
 namespace bench {
@@ -55,31 +54,9 @@ void press(Display* display, Window focus, const std::string& keys) {
     XSync(display, False);
 }
 
-Recorder::Recorder(const std::string& server, const char* name, const pa_sample_spec& format,
-                   uint32_t fragsize, void* buffer, size_t bytes,
-                   std::function<void(Clock::time_point)> onBlock)
-    : buffer_(buffer), bytes_(bytes), onBlock_(std::move(onBlock)) {
-    pa_buffer_attr buffering{};
-    buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.fragsize = fragsize;
-    int error = 0;
-    stream_ = pa_simple_new(server.c_str(), name, PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor",
-                            &format, nullptr, &buffering, &error);
-    if (!stream_)
-        die(std::string("cannot record the monitor: ") + pa_strerror(error));
-    thread_ = std::thread([this] { run(); });
-}
-
-Recorder::~Recorder() {
-    stop_ = true;
-    thread_.join();
-    pa_simple_free(stream_);
-}
-
-void Recorder::run() {
-    int error = 0;
-    while (!stop_ && pa_simple_read(stream_, buffer_, bytes_, &error) == 0)
-        onBlock_(Clock::now());
+MonitorRecorder::Stream defaultMonitor(const std::string& server, const char* clientName,
+                                       const pa_sample_spec& format, uint32_t fragmentBytes) {
+    return {server, "@DEFAULT_MONITOR@", clientName, format, fragmentBytes};
 }
 
 pa_simple* openFloor(const std::string& server, uint64_t targetMs) {

@@ -6,13 +6,11 @@
 #include <X11/Xlib.h>
 #include <pulse/simple.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
+
+#include "MonitorRecorder.h"
 
 namespace bench {
 
@@ -41,28 +39,9 @@ Display* openDisplay();
 // into `focus` if it is not 0.
 void press(Display* display, Window focus, const std::string& keys);
 
-// The default sink's monitor, read on a thread of its own into `buffer` (`bytes` at a time, in
-// fragments of `fragsize` bytes); `onBlock` gets the moment each read returned. Reading stops when
-// this is destroyed, so it must go before whatever `onBlock` touches.
-class Recorder {
-  public:
-    Recorder(const std::string& server, const char* name, const pa_sample_spec& format,
-             uint32_t fragsize, void* buffer, size_t bytes,
-             std::function<void(Clock::time_point)> onBlock);
-    ~Recorder();
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-
-  private:
-    void run();
-
-    pa_simple* stream_ = nullptr;
-    void* buffer_;
-    size_t bytes_;
-    std::function<void(Clock::time_point)> onBlock_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
+// The default sink's monitor of `server`, read as MonitorRecorder reads it.
+MonitorRecorder::Stream defaultMonitor(const std::string& server, const char* clientName,
+                                       const pa_sample_spec& format, uint32_t fragmentBytes);
 
 // The floor's rate: Quavon's own.
 constexpr int floorRate = 44100;

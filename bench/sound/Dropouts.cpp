@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -45,10 +46,12 @@ class Monitor {
     // asks for, and the recorder must not be the one that sets it.
     Monitor(const std::string& server, int rate)
         : rate_(rate), block_(static_cast<size_t>(rate / 200)),
-          recorder_(server, "dropouts",
-                    pa_sample_spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate), 1},
-                    static_cast<uint32_t>(2048 * sizeof(float)), block_.data(),
-                    block_.size() * sizeof(float), [this](Clock::time_point) { add(); }) {}
+          recorder_(bench::defaultMonitor(
+                        server, "dropouts",
+                        pa_sample_spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate), 1},
+                        static_cast<uint32_t>(2048 * sizeof(float))),
+                    block_.data(), block_.size() * sizeof(float),
+                    [this](Clock::time_point) { add(); }) {}
 
     void clear() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -87,7 +90,7 @@ class Monitor {
     std::mutex lock_;
     std::vector<float> samples_;
     std::vector<float> block_;
-    bench::Recorder recorder_; // last: it reads into the members above
+    MonitorRecorder recorder_; // last: it reads into the members above
 };
 
 struct Dropout {
@@ -188,7 +191,7 @@ int report(const char* who, int run, const std::vector<Dropout>& found, double r
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     const auto [server, keys, runs, focus] = bench::keyRuns(
         argc, argv, 4, "usage: quavon_dropouts SERVER KEYS RUNS WINDOW [SECONDS [RATE [FLOOR_MS]]]",
         0);
@@ -240,4 +243,6 @@ int main(int argc, char** argv) {
                 floorRuns, runs);
     XCloseDisplay(display);
     return 0;
+} catch (const std::exception& e) {
+    die(e.what());
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,8 +40,8 @@ constexpr pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
 class Monitor {
   public:
     explicit Monitor(const std::string& server)
-        : recorder_(server, "key-to-sound", format, block * 2, data_, sizeof data_,
-                    [this](Clock::time_point now) { add(now); }) {}
+        : recorder_(bench::defaultMonitor(server, "key-to-sound", format, block * 2), data_,
+                    sizeof data_, [this](Clock::time_point now) { add(now); }) {}
 
     // When the first sample that is not 0 arrived after `from`.
     std::optional<Clock::time_point> firstSound(Clock::time_point from, Clock::duration wait) {
@@ -92,7 +93,7 @@ class Monitor {
     std::mutex lock_;
     std::vector<std::pair<Clock::time_point, int16_t>> samples_;
     int16_t data_[block];
-    bench::Recorder recorder_; // last: it reads into the members above
+    MonitorRecorder recorder_; // last: it reads into the members above
 };
 
 double ms(Clock::duration d) {
@@ -134,7 +135,7 @@ struct Figures {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     const auto [server, keys, runs, focus] =
         bench::keyRuns(argc, argv, 2, "usage: quavon_key_to_sound SERVER KEYS [RUNS [WINDOW]]", 20);
     Display* display = bench::openDisplay();
@@ -167,4 +168,6 @@ int main(int argc, char** argv) {
                 start.summary().c_str(), floor.summary().c_str(), stop.summary().c_str());
     XCloseDisplay(display);
     return 0;
+} catch (const std::exception& e) {
+    die(e.what());
 }

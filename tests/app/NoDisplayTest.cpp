@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: MIT
-#include <QProcess>
 #include <gtest/gtest.h>
+
+#include "ProgramRun.h"
 
 namespace {
 
 TEST(NoDisplay, TheProgramSaysSoInOneLineAndEnds) {
-    for (const char* display : {"", ":987"}) {
-        SCOPED_TRACE(display);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
-            environment.remove(name);
-        if (*display)
-            environment.insert("DISPLAY", display);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QUAVON_BINARY, {});
-        ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit); // no crash, no core dump
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(QString(program.readAllStandardError()),
-                  "quavon: no display could be reached, so Quavon cannot open its window.\n");
+    const struct {
+        const char* display;
+        const char* language;
+        const char* line;
+    } cases[] = {
+        {"", "", "quavon: no display could be reached, so Quavon cannot open its window.\n"},
+        {":987", "", "quavon: no display could be reached, so Quavon cannot open its window.\n"},
+        {"", "de",
+         "quavon: kein Display erreichbar, daher kann Quavon sein Fenster nicht öffnen.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + " " + c.language);
+        const ProgramRun run = runProgram({}, {.display = c.display, .language = c.language});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QString::fromUtf8(c.line));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Oscillator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -32,6 +33,25 @@ std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float g
             modulateSample(s, threshold, static_cast<int32_t>(mixPercent), oscillatorValue));
     }
     return out;
+}
+
+uint64_t passedDirect(std::span<const int16_t> input, int gatePosition) {
+    const int32_t threshold = gateThreshold(static_cast<float>(-gatePosition / 10.0));
+    return static_cast<uint64_t>(std::count_if(input.begin(), input.end(), [&](int16_t s) {
+        return modulateSample(s, threshold, 0, 0.0) != 0;
+    }));
+}
+
+std::string shareSentenceDirect(std::span<const int16_t> input, int gatePosition) {
+    const uint64_t open = passedDirect(input, gatePosition);
+    const uint64_t hundredths = input.empty() ? 0 : open * 10000 / input.size();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%llu.%02llu %% of the samples open the gate at %.1f dB (%llu of %zu)",
+                  static_cast<unsigned long long>(hundredths / 100),
+                  static_cast<unsigned long long>(hundredths % 100), -gatePosition / 10.0,
+                  static_cast<unsigned long long>(open), input.size());
+    return text;
 }
 
 std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t seed) {

@@ -23,6 +23,15 @@ std::vector<int16_t> renderDirect(int32_t waveType, float frequencyHz, size_t co
 std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float gateDb,
                                     uint32_t mixPercent, std::span<const int16_t> input);
 
+// How many samples the gate of a slider position (0 .. 800, -position / 10 dB) lets through, as
+// the modulation rule with no mix decides it: each open sample comes out as itself, never 0, as
+// every threshold is 3 or more.
+uint64_t passedDirect(std::span<const int16_t> input, int gatePosition);
+
+// What the level view says for an input at a gate position, worked out from passedDirect:
+// "40.72 % of the samples open the gate at -30.0 dB (95562 of 234662)", the share truncated.
+std::string shareSentenceDirect(std::span<const int16_t> input, int gatePosition);
+
 // Input that exercises the gate: stretches of loud samples over the whole 16-bit range, quiet
 // ones below the threshold, zeros, and values right at the threshold and the range ends.
 std::vector<int16_t> gateTestInput(int32_t threshold, size_t count, uint32_t seed);

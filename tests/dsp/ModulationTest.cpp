@@ -2,6 +2,7 @@
 #include "Modulation.h"
 #include "DirectFormula.h"
 #include "Oscillator.h"
+#include "SoundRecordings.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ class DspGateBoundaries : public testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(DspGateBoundaries, InARun) {
     ModulationRun run(Sine, 440.0f, GetParam().gateDb, 0);
-    EXPECT_EQ(processOneByOne(run, GetParam().input), GetParam().expected);
+    EXPECT_TRUE(sameSamples(processOneByOne(run, GetParam().input), GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,7 +190,7 @@ TEST(DspModulation, IndexRunsOnThroughGatedSamples) {
     input.insert(input.end(), {1000, 1000, 1000});
     ModulationRun run(Sine, 440.0f, -80.0f, 100);
     const Samples out = processOneByOne(run, input);
-    EXPECT_EQ(Samples(out.begin(), out.begin() + 57), Samples(57, 0));
+    EXPECT_TRUE(sameSamples(Samples(out.begin(), out.begin() + 57), Samples(57, 0)));
     const Samples resumed(out.begin() + 57, out.end());
     EXPECT_EQ(resumed, (Samples{toSample16(oscillatorSample(Sine, 440, 58)),
                                 toSample16(oscillatorSample(Sine, 440, 59)),
@@ -217,9 +218,9 @@ void expectSameAsDirect(int32_t wave, float f, RunSetting setting, size_t count,
     const Samples input = gateTestInput(gateThreshold(setting.gateDb), count, seed);
     const Samples expected = modulateDirect(wave, f, setting.gateDb, setting.mixPercent, input);
     ModulationRun blocks(wave, f, setting.gateDb, setting.mixPercent);
-    EXPECT_EQ(processInBlocks(blocks, input, seed), expected);
+    EXPECT_TRUE(sameSamples(processInBlocks(blocks, input, seed), expected));
     ModulationRun samples(wave, f, setting.gateDb, setting.mixPercent);
-    EXPECT_EQ(processOneByOne(samples, input), expected);
+    EXPECT_TRUE(sameSamples(processOneByOne(samples, input), expected));
     EXPECT_EQ(blocks.index(), samples.index());
 }
 
@@ -278,7 +279,7 @@ TEST(DspModulation, SettingsOutsideTheControls) {
         for (const int16_t s : input) {
             expected.push_back(modulateSample(s, 3, 40, 0.0));
         }
-        EXPECT_EQ(processInBlocks(run, input, 1), expected) << f << " Hz";
+        EXPECT_TRUE(sameSamples(processInBlocks(run, input, 1), expected)) << f << " Hz";
         EXPECT_EQ(run.index(), 0);
     }
 

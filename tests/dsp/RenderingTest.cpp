@@ -2,6 +2,7 @@
 #include "Rendering.h"
 #include "DirectFormula.h"
 #include "Oscillator.h"
+#include "SoundRecordings.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_P(DspRenderingByFrequency, MatchesDirectFormulaOverEveryIndex) {
     for (const int32_t wave : everyWaveType) {
         SCOPED_TRACE(testing::Message() << "wave " << wave);
         OscillatorRendering rendering(wave, f);
-        EXPECT_EQ(render(rendering, count), renderDirect(wave, f, count));
+        EXPECT_TRUE(sameSamples(render(rendering, count), renderDirect(wave, f, count)));
         EXPECT_EQ(rendering.index(), static_cast<int32_t>(count % periodSamples(f)));
     }
 }
@@ -126,7 +127,8 @@ TEST(DspRendering, SplitCallsContinueTheRendering) {
 TEST(DspRendering, VeryLongPeriodIsWorkedOutDirectly) {
     // 0.01 Hz has a period of 4410000 samples, far too long to keep.
     for (const int32_t wave : {Sine, Sawtooth, Square}) {
-        EXPECT_EQ(renderFresh(wave, 0.01f, 5000), renderDirect(wave, 0.01f, 5000)) << wave;
+        EXPECT_TRUE(sameSamples(renderFresh(wave, 0.01f, 5000), renderDirect(wave, 0.01f, 5000)))
+            << wave;
     }
 }
 
@@ -140,7 +142,8 @@ TEST(DspRendering, FrequencyWithoutPeriodRendersSilence) {
     for (const float f : frequencies) {
         for (const int32_t wave : {Sine, Sawtooth, Square}) {
             OscillatorRendering rendering(wave, f);
-            EXPECT_EQ(render(rendering, 10000), Samples(10000, 0)) << wave << " at " << f;
+            EXPECT_TRUE(sameSamples(render(rendering, 10000), Samples(10000, 0)))
+                << wave << " at " << f;
             EXPECT_EQ(rendering.index(), 0);
         }
     }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "DesktopSession.h"
 
 // A D-Bus session bus of a test's own. The accessibility bus and its registry are started by it
 // on demand (at-spi2-core's at-spi-bus-launcher), and end with it. They run in `environment`,
@@ -49,3 +52,38 @@ const AccessibleNode* findNode(const AccessibleTree& tree, const QString& role,
 
 // A file of the current test in the artefacts folder (made when missing).
 QString artefactPath(const QString& name);
+
+// A DesktopSession whose program serves its accessible tree on a session bus of the test's own,
+// for a real AT-SPI client to read.
+class ScreenReaderSession : public DesktopSession {
+  protected:
+    void SetUp() override {
+        DesktopSession::SetUp();
+        bus_ = std::make_unique<SessionBus>(environment());
+    }
+    void adjustEnvironment(QProcessEnvironment& environment) const override {
+        if (bus_)
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
+        // Qt serves the tree only while a reader asks for it; the client does not say so.
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+    void TearDown() override {
+        DesktopSession::TearDown();
+        bus_.reset();
+    }
+
+    AccessibleTree readTree(const QString& name) {
+        return readAccessibleTree(environment(), programId(), name);
+    }
+    AccessibleTree readTreeUntil(const QString& name,
+                                 const std::function<bool(const AccessibleTree&)>& holds) {
+        return readAccessibleTreeUntil(environment(), programId(), name, holds);
+    }
+    static const AccessibleNode* find(const AccessibleTree& tree, const QString& role,
+                                      const QString& name) {
+        return findNode(tree, role, name);
+    }
+
+  private:
+    std::unique_ptr<SessionBus> bus_;
+};

@@ -244,8 +244,11 @@ QProcessEnvironment DesktopSession::environment() const {
          {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
           "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_IM_MODULE",
           "XMODIFIERS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "DESKTOP_SESSION",
-          "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "XAUTHORITY"})
+          "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "XAUTHORITY",
+          // The program speaks English unless a test asks for a language.
+          "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("DISPLAY"), screen_->display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath("config"));
@@ -279,7 +282,7 @@ QString DesktopSession::start(const QString& workingDirectory) {
     program_->setProcessEnvironment(programEnvironment);
     program_->setWorkingDirectory(workingDirectory.isEmpty() ? folder_.path() : workingDirectory);
     program_->setProcessChannelMode(QProcess::MergedChannels);
-    program_->start(QStringLiteral(QUAVON_BINARY), {});
+    program_->start(QStringLiteral(QUAVON_BINARY), programArguments);
     if (!program_->waitForStarted(toolTimeoutMs))
         fail(QStringLiteral("quavon did not start: %1").arg(program_->errorString()));
     mainWindow = waitForWindow(QStringLiteral("Quavon"));
@@ -428,6 +431,27 @@ void DesktopSession::minimiseAndRestore(const QString& window) {
     xdotool({"windowactivate", "--sync", window});
 }
 
+void DesktopSession::drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,
+                          const std::function<void()>& pressed,
+                          const std::function<void()>& overTarget) {
+    const QPoint start = geometry(from).topLeft() + at;
+    const QPoint end = geometry(to).topLeft() + dropAt;
+    xdotool(
+        {"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown", "1"});
+    if (pressed)
+        pressed();
+    // Every step is a motion the source tells the window under the pointer about.
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = start + (end - start) * i / steps;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        std::this_thread::sleep_for(pollInterval);
+    }
+    if (overTarget)
+        overTarget();
+    xdotool({"mouseup", "1"});
+}
+
 QRect DesktopSession::geometry(const QString& window) {
     // xwininfo, as xdotool counts a window manager's frame twice into the position of a window
     // it has framed.
@@ -524,41 +548,4 @@ bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile) {
         }
     }
     return true;
-}
-
-std::vector<int16_t> recordedSound(const std::string& recordingPath) {
-    QFile file(QString::fromStdString(recordingPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<int16_t> samples(static_cast<size_t>(bytes.size()) / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                          static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    return samples;
-}
-
-SoundFile readSoundFile(const std::string& filePath) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(filePath.c_str(), SFM_READ, &info);
-    if (!file)
-        fail(QStringLiteral("cannot read %1").arg(QString::fromStdString(filePath)));
-    SoundFile sound{info.format, info.samplerate, info.channels, {}};
-    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_read_short(file, sound.samples.data(), static_cast<sf_count_t>(sound.samples.size()));
-    sf_close(file);
-    return sound;
-}
-
-testing::AssertionResult sameSamples(const std::vector<int16_t>& actual,
-                                     const std::vector<int16_t>& expected) {
-    if (actual.size() != expected.size())
-        return testing::AssertionFailure()
-               << actual.size() << " samples where " << expected.size() << " were expected";
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i])
-            return testing::AssertionFailure() << "sample " << i << " is " << actual[i] << " where "
-                                               << expected[i] << " was expected";
-    }
-    return testing::AssertionSuccess();
 }

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SoundFixtures.h"
+#include "SoundRecordings.h"
+
 // A virtual X screen of its own for one test: Xvfb on a display number it picks itself, so that
 // tests running side by side never share a screen. Stopped when destroyed.
 class VirtualScreen {
@@ -66,10 +69,7 @@ class WindowManager {
 // outputs and SDL's disk audio recording) and program instance. Failures of the harness itself (a
 // tool missing, a window that never shows) throw, which fails the test with the message.
 class DesktopSession : public testing::Test {
-  protected:
-    void SetUp() override;
-    void TearDown() override;
-
+  public:
     // A path in this test's folder.
     std::string path(const std::string& name) const;
 
@@ -108,6 +108,13 @@ class DesktopSession : public testing::Test {
     // Minimises the window, as its title bar's button would, and brings it back: it is drawn
     // anew.
     void minimiseAndRestore(const QString& window);
+    // Drags with the left button from a point of one window to a point of another (of any
+    // program), in small steps as a hand would. `pressed` is called once the button is down,
+    // before the pointer moves: it waits until the source has taken the press. `overTarget` is
+    // called with the button still held once the pointer has arrived: it waits for whatever must
+    // hold before the drop.
+    void drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,
+              const std::function<void()>& pressed, const std::function<void()>& overTarget);
 
     // Where a window is on the screen.
     QRect geometry(const QString& window);
@@ -142,8 +149,8 @@ class DesktopSession : public testing::Test {
     // What the program has written to stdout and stderr so far.
     QString programOutput();
 
-    // A test's own changes to the environment of the program and the tools, made last.
-    virtual void adjustEnvironment(QProcessEnvironment&) const {}
+    // Set before start: the program's arguments (none, as from the desktop's menu).
+    QStringList programArguments;
 
     // Set before start: a test library preloaded into the program alone (not into the tools),
     // with the variables it reads.
@@ -154,6 +161,13 @@ class DesktopSession : public testing::Test {
     QProcessEnvironment environment() const;
     // The program's process id while it runs.
     qint64 programId() const { return program_->processId(); }
+
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A test's own changes to the environment of the program and the tools, made last.
+    virtual void adjustEnvironment(QProcessEnvironment&) const {}
 
   private:
     QString xdotool(const QStringList& arguments);
@@ -170,19 +184,3 @@ class DesktopSession : public testing::Test {
 // Whether the 16 x 16 lamp icon in `iconFile` (a file of the program's resources) is drawn on
 // the screen with its top-left corner at `at`: every opaque pixel of the icon is there.
 bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile);
-
-// The samples SDL's disk audio driver has written so far.
-std::vector<int16_t> recordedSound(const std::string& recordingPath);
-
-// A sound file as libsndfile reads it.
-struct SoundFile {
-    int format = 0;
-    int sampleRate = 0;
-    int channels = 0;
-    std::vector<int16_t> samples;
-};
-SoundFile readSoundFile(const std::string& filePath);
-
-// Sample by sample equality, reported at the first difference rather than as two long lists.
-testing::AssertionResult sameSamples(const std::vector<int16_t>& actual,
-                                     const std::vector<int16_t>& expected);

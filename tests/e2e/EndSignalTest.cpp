@@ -20,6 +20,10 @@ struct EndCase {
     int signal;
 };
 
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class E2eEndSignal : public DesktopSession, public testing::WithParamInterface<EndCase> {
   protected:
     // The names in the test's folder, the program's own (configuration, sound) left out.

@@ -20,6 +20,10 @@ struct FirstInputCase {
     bool refusedFile; // a stereo file is chosen, else the dialog is cancelled
 };
 
+void PrintTo(const FirstInputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class E2eFirstInput : public DesktopSession, public testing::WithParamInterface<FirstInputCase> {
   protected:
     // No further box comes: a moment for one to appear, then the main window alone.

@@ -106,7 +106,7 @@ class E2eHighDpi : public DesktopSession {
 TEST_F(E2eHighDpi, PicturesAndLampsAreDrawnFromTheirSharpArt) {
     start();
     const QRect window = geometry(mainWindow);
-    EXPECT_EQ(window.size(), QSize(2 * 294, 2 * 284));
+    EXPECT_EQ(window.size(), QSize(2 * 294, 2 * 362));
     const QImage screen = screenshot(QStringLiteral("main-window-2x"));
     // Where the layout puts the wave pictures, and where the lamps are drawn.
     for (const Picture& picture :

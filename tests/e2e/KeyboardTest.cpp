@@ -60,23 +60,6 @@ void PrintTo(const Walk& w, std::ostream* out) {
 
 class E2eKeyboard : public DesktopSession, public testing::WithParamInterface<Walk> {
   public:
-    using DesktopSession::answerFileDialog;
-    using DesktopSession::click;
-    using DesktopSession::geometry;
-    using DesktopSession::keys;
-    using DesktopSession::mainWindow;
-    using DesktopSession::movePointer;
-    using DesktopSession::path;
-    using DesktopSession::screenshot;
-    using DesktopSession::type;
-    using DesktopSession::waitForExit;
-    using DesktopSession::waitForFocus;
-    using DesktopSession::waitForScreen;
-    using DesktopSession::waitForSoundFile;
-    using DesktopSession::waitForWindow;
-    using DesktopSession::waitForWindowCount;
-    using DesktopSession::waitUntilGone;
-
     void waitForLamp(QPoint lamp, const QString& icon) {
         const QPoint at = geometry(mainWindow).topLeft() + lamp;
         waitForScreen(QStringLiteral("lamp"),
@@ -405,12 +388,10 @@ class HeldLease {
     int fd_ = -1;
 };
 
-// A path in the test's folder.
-using PathIn = std::function<std::string(const std::string&)>;
-
 struct FolderCase {
     const char* name;
-    std::function<std::string(const PathIn&, std::unique_ptr<HeldLease>&)> make; // the folder
+    // The folder, made in the test's own.
+    std::function<std::string(const DesktopSession&, std::unique_ptr<HeldLease>&)> make;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out) {
@@ -424,8 +405,7 @@ class E2eFileDialog : public DesktopSession, public testing::WithParamInterface<
 // afterwards.
 TEST_P(E2eFileDialog, StaysResponsiveWhileItListsAFolder) {
     std::unique_ptr<HeldLease> lease;
-    const std::string folder =
-        GetParam().make([this](const std::string& name) { return path(name); }, lease);
+    const std::string folder = GetParam().make(*this, lease);
     start(QString::fromStdString(folder));
     waitForFocus(mainWindow);
     keys({"alt+s"});
@@ -439,31 +419,31 @@ TEST_P(E2eFileDialog, StaysResponsiveWhileItListsAFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     , E2eFileDialog,
-    testing::Values(FolderCase{"Proc",
-                               [](const PathIn&, std::unique_ptr<HeldLease>&) { return "/proc"; }},
+    testing::Values(FolderCase{"Proc", [](const DesktopSession&,
+                                          std::unique_ptr<HeldLease>&) { return "/proc"; }},
                     FolderCase{"AFileWhoseContentsWait",
-                               [](const PathIn& in, std::unique_ptr<HeldLease>& lease) {
-                                   QDir().mkpath(QString::fromStdString(in("held")));
-                                   lease = std::make_unique<HeldLease>(in("held/kmsg"));
-                                   return in("held");
+                               [](const DesktopSession& test, std::unique_ptr<HeldLease>& lease) {
+                                   QDir().mkpath(QString::fromStdString(test.path("held")));
+                                   lease = std::make_unique<HeldLease>(test.path("held/kmsg"));
+                                   return test.path("held");
                                }},
                     FolderCase{"AFifo",
-                               [](const PathIn& in, std::unique_ptr<HeldLease>&) {
-                                   QDir().mkpath(QString::fromStdString(in("pipes")));
-                                   if (::mkfifo(in("pipes/fifo").c_str(), 0644) != 0)
+                               [](const DesktopSession& test, std::unique_ptr<HeldLease>&) {
+                                   QDir().mkpath(QString::fromStdString(test.path("pipes")));
+                                   if (::mkfifo(test.path("pipes/fifo").c_str(), 0644) != 0)
                                        throw std::runtime_error("cannot make a FIFO");
-                                   return in("pipes");
+                                   return test.path("pipes");
                                }},
                     FolderCase{"ManyThousandFiles",
-                               [](const PathIn& in, std::unique_ptr<HeldLease>&) {
-                                   QDir().mkpath(QString::fromStdString(in("many")));
+                               [](const DesktopSession& test, std::unique_ptr<HeldLease>&) {
+                                   QDir().mkpath(QString::fromStdString(test.path("many")));
                                    for (int i = 0; i < 5000; ++i) {
                                        QFile file(QString::fromStdString(
-                                           in("many/take" + std::to_string(i) + ".wav")));
+                                           test.path("many/take" + std::to_string(i) + ".wav")));
                                        if (!file.open(QIODevice::WriteOnly))
                                            throw std::runtime_error("cannot fill the folder");
                                    }
-                                   return in("many");
+                                   return test.path("many");
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 

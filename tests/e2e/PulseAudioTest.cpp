@@ -131,6 +131,35 @@ INSTANTIATE_TEST_SUITE_P(, E2eServerPlay,
                                          Tone{"Sawtooth13", Sawtooth, 13}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using E2eServerStream = SoundServerSession;
+
+// A desktop's volume control lists the stream by these properties: no anonymous "Audio
+// Stream", but the program's name, a role and the icon of its desktop entry.
+TEST_F(E2eServerStream, IsNamedQuavonWithARoleAndTheProgramsIcon) {
+    start();
+    waitForStreams(0);
+    waitForFocus(mainWindow);
+    keys({"alt+p"});
+    waitForStreams(1);
+    const std::vector<std::map<QString, QString>> streams = server->sinkInputProperties();
+    ASSERT_EQ(streams.size(), 1u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"media.name", "Quavon"},
+        {"application.name", "Quavon"},
+        {"media.role", "music"},
+        {"application.icon_name", "org.quavon.Quavon"},
+    };
+    for (const auto& [key, value] : expected) {
+        const auto found = streams[0].find(QString::fromLatin1(key));
+        EXPECT_EQ(found == streams[0].end() ? std::string("(none)") : found->second.toStdString(),
+                  value)
+            << key;
+    }
+    keys({"alt+p"});
+    waitForStreams(0);
+    quit();
+}
+
 using E2eServerPreview = SoundServerSession;
 
 TEST_F(E2eServerPreview, SoundsTheModulatedInputInALoopUntilTheWindowCloses) {

@@ -18,38 +18,7 @@ using namespace std::chrono_literals;
     throw std::runtime_error(message.toStdString());
 }
 
-class E2eScreenReader : public DesktopSession {
-  protected:
-    void SetUp() override {
-        DesktopSession::SetUp();
-        bus_ = std::make_unique<SessionBus>(environment());
-    }
-    void adjustEnvironment(QProcessEnvironment& environment) const override {
-        if (bus_)
-            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
-        // Qt serves the tree only while a reader asks for it; the client does not say so.
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    }
-    void TearDown() override {
-        DesktopSession::TearDown();
-        bus_.reset();
-    }
-
-    AccessibleTree readTree(const QString& name) {
-        return readAccessibleTree(environment(), programId(), name);
-    }
-    AccessibleTree readTreeUntil(const QString& name,
-                                 const std::function<bool(const AccessibleTree&)>& holds) {
-        return readAccessibleTreeUntil(environment(), programId(), name, holds);
-    }
-    static const AccessibleNode* find(const AccessibleTree& tree, const QString& role,
-                                      const QString& name) {
-        return findNode(tree, role, name);
-    }
-
-  private:
-    std::unique_ptr<SessionBus> bus_;
-};
+using E2eScreenReader = ScreenReaderSession;
 
 TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindowShowsThem) {
     start();
@@ -65,7 +34,7 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     QStringList controls{
         "Sine",      "Sawtooth",    "Square",  "Frequency", "Gate",
         "Mix",       "Quit",        "About",   "Play",      "Export length in seconds",
-        "Export...", "Modulate...", "Preview", "Select..."};
+        "Export...", "Modulate...", "Preview", "Select...", "Input level"};
     controls.sort();
     EXPECT_EQ(focusable, controls);
     const struct {
@@ -109,6 +78,50 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
     EXPECT_NE(readout, nullptr);
     keys({"alt+p"}); // stop
     quit();
+}
+
+// The same window for a German user (LANGUAGE=de): what the reader says is German too.
+class E2eScreenReaderGerman : public E2eScreenReader {
+  protected:
+    void adjustEnvironment(QProcessEnvironment& environment) const override {
+        E2eScreenReader::adjustEnvironment(environment);
+        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    }
+};
+
+TEST_F(E2eScreenReaderGerman, TheSevenButtonsAndTheControlsAreNamedInGerman) {
+    start();
+    const AccessibleTree tree = readTreeUntil(QStringLiteral("atspi-tree-german.txt"), [](auto& t) {
+        return find(t, QStringLiteral("dialog"), QStringLiteral("Quavon")) != nullptr;
+    });
+    QStringList buttons;
+    for (const AccessibleNode& node : tree)
+        if (node.role == QLatin1String("push button") &&
+            node.states.contains(QStringLiteral("focusable")) &&
+            node.states.contains(QStringLiteral("showing")))
+            buttons << node.name;
+    buttons.sort();
+    QStringList german{"Beenden",       "Über",     "Abspielen", "Exportieren...",
+                       "Modulieren...", "Vorhören", "Wählen..."};
+    german.sort();
+    EXPECT_EQ(buttons, german);
+    for (const char* english :
+         {"Quit", "About", "Play", "Export...", "Modulate...", "Preview", "Select..."})
+        EXPECT_FALSE(buttons.contains(QLatin1String(english))) << english;
+    for (const auto& [role, name] :
+         {std::pair{"radio button", "Sägezahn"}, std::pair{"slider", "Frequenz"},
+          std::pair{"slider", "Mischung"}, std::pair{"text", "Exportlänge in Sekunden"},
+          std::pair{"image", "Anzeige Abspielen"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(find(tree, QString::fromUtf8(role), QString::fromUtf8(name)), nullptr);
+    }
+    const AccessibleNode* lamp =
+        find(tree, QStringLiteral("image"), QStringLiteral("Anzeige Vorhören"));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->description, "Angehalten");
+    waitForFocus(mainWindow);
+    keys({"alt+b"}); // Beenden
+    waitForExit();
 }
 
 struct MenuRequest {

@@ -58,25 +58,19 @@ TEST_F(E2ePlay, SoundsTheLoopUntilPressedAgain) {
                   [&](const QImage& screen) { return showsLamp(screen, lamp, playLampOn); });
     // The device records silence while it waits to start, then the loop: let it go round a
     // few times.
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (withoutSilenceAround(recordedSound(recording)).size() < 3 * loop.size()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loop is not being played";
-        std::this_thread::sleep_for(5ms);
-    }
+    ASSERT_TRUE(waitForSound([&] { return readDiskCapture(recording); }, 3 * loop.size(), 15s))
+        << "the loop is not being played";
     keys({"Return"}); // Play is the default button (and has the focus after its mnemonic)
     waitForScreen(QStringLiteral("stopped"),
                   [&](const QImage& screen) { return showsLamp(screen, lamp, playLampOff); });
-    const size_t recordedWhenStopped = recordedSound(recording).size();
+    const size_t recordedWhenStopped = readDiskCapture(recording).size();
     quit();
 
-    const std::vector<int16_t> recorded = recordedSound(recording);
+    const std::vector<int16_t> recorded = readDiskCapture(recording);
     EXPECT_EQ(recorded.size(), recordedWhenStopped) << "the sound went on after the second press";
     const std::vector<int16_t> played = withoutSilenceAround(recorded);
     ASSERT_GE(played.size(), 3 * loop.size());
-    std::vector<int16_t> expected(played.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        expected[i] = loop[i % loop.size()];
-    EXPECT_TRUE(sameSamples(played, expected));
+    EXPECT_TRUE(sameSamples(played, repeated(loop, played.size())));
 }
 
 struct ExportCase {

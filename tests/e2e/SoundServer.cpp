@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "SoundServer.h"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <chrono>
 #include <stdexcept>
+
+#include "SoundRecordings.h"
 
 namespace {
 
@@ -124,47 +124,43 @@ void SoundServer::kill() {
     daemon_.waitForFinished();
 }
 
-QStringList SoundServer::sinkInputs() const {
+QString SoundServer::pactl(const QStringList& arguments) const {
     QProcess pactl;
     pactl.setProcessEnvironment(environment());
-    pactl.start(QStringLiteral("pactl"), {"--server=" + address(), "list", "short", "sink-inputs"});
+    pactl.start(QStringLiteral("pactl"), QStringList{"--server=" + address()} + arguments);
     if (!pactl.waitForFinished(15000) || pactl.exitStatus() != QProcess::NormalExit ||
         pactl.exitCode() != 0)
-        fail(QStringLiteral("pactl list short sink-inputs failed: %1")
-                 .arg(QString::fromLocal8Bit(pactl.readAllStandardError())));
-    return QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        fail(QStringLiteral("pactl %1 failed: %2")
+                 .arg(arguments.join(u' '), QString::fromLocal8Bit(pactl.readAllStandardError())));
+    return QString::fromUtf8(pactl.readAllStandardOutput());
 }
 
-MonitorRecording::MonitorRecording(const SoundServer& server) {
-    const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 1};
-    // Small fragments, so that what was played shows up in the recording within milliseconds.
-    pa_buffer_attr buffering{};
-    buffering.maxlength = static_cast<uint32_t>(-1);
-    buffering.fragsize = 441 * sizeof(int16_t);
-    int error = 0;
-    const QByteArray address = server.address().toLocal8Bit();
-    pa_simple* stream =
-        pa_simple_new(address.constData(), "quavon tests", PA_STREAM_RECORD, "quavon_test.monitor",
-                      "monitor", &format, nullptr, &buffering, &error);
-    if (!stream)
-        fail(QStringLiteral("cannot record the sink's monitor: %1").arg(pa_strerror(error)));
-    thread_ = std::thread(&MonitorRecording::record, this, stream);
+QStringList SoundServer::sinkInputs() const {
+    return pactl({"list", "short", "sink-inputs"}).split(u'\n', Qt::SkipEmptyParts);
 }
 
-MonitorRecording::~MonitorRecording() {
-    stopping_ = true;
-    thread_.join();
-}
-
-void MonitorRecording::record(void* stream) {
-    auto* input = static_cast<pa_simple*>(stream);
-    int16_t block[441];
-    int error = 0;
-    while (!stopping_ && pa_simple_read(input, block, sizeof block, &error) == 0) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        samples_.insert(samples_.end(), block, block + std::size(block));
+std::vector<std::map<QString, QString>> SoundServer::sinkInputProperties() const {
+    // Each stream begins "Sink Input #N"; its properties are lines `key = "value"`.
+    std::vector<std::map<QString, QString>> streams;
+    static const QRegularExpression property(QStringLiteral("^\\s+([\\w.-]+) = \"(.*)\"$"));
+    for (const QString& line : pactl({"list", "sink-inputs"}).split(u'\n')) {
+        if (line.startsWith(QLatin1String("Sink Input #")))
+            streams.emplace_back();
+        else if (const auto match = property.match(line); match.hasMatch() && !streams.empty())
+            streams.back()[match.captured(1)] = match.captured(2);
     }
-    pa_simple_free(input);
+    return streams;
+}
+
+// Small fragments, so that what was played shows up in the recording within milliseconds.
+MonitorRecording::MonitorRecording(const SoundServer& server)
+    : recorder_({server.address().toStdString(), "quavon_test.monitor", "quavon tests",
+                 pa_sample_spec{PA_SAMPLE_S16LE, 44100, 1}, sizeof block_},
+                block_, sizeof block_, [this](MonitorRecorder::Clock::time_point) { add(); }) {}
+
+void MonitorRecording::add() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    samples_.insert(samples_.end(), std::begin(block_), std::end(block_));
 }
 
 std::vector<int16_t> MonitorRecording::samples() const {
@@ -179,17 +175,9 @@ void MonitorRecording::clear() {
 
 std::vector<int16_t> MonitorRecording::waitForSound(size_t count) const {
     // Real time, and the sound may take a moment to start on a loaded machine.
-    const auto deadline = Clock::now() + serverTimeout + std::chrono::seconds(count / 44100);
-    for (;;) {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            const auto first =
-                std::find_if(samples_.begin(), samples_.end(), [](int16_t s) { return s != 0; });
-            if (samples_.end() - first >= static_cast<std::ptrdiff_t>(count))
-                return std::vector<int16_t>(first, first + static_cast<std::ptrdiff_t>(count));
-        }
-        if (Clock::now() > deadline)
-            fail(QStringLiteral("the monitor did not record %1 samples of sound").arg(count));
-        std::this_thread::sleep_for(10ms);
-    }
+    const std::optional<std::vector<int16_t>> sound = ::waitForSound(
+        [this] { return samples(); }, count, serverTimeout + std::chrono::seconds(count / 44100));
+    if (!sound)
+        fail(QStringLiteral("the monitor did not record %1 samples of sound").arg(count));
+    return *sound;
 }

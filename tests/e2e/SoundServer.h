@@ -6,11 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "MonitorRecorder.h"
 
 // A PulseAudio server of one test's own, as a desktop runs it: one null sink at 44100 Hz,
 // 16-bit, one channel, whose monitor gives back every sample played into it. Its socket, its
@@ -30,6 +31,9 @@ class SoundServer {
     // The playback streams now open on the server, as `pactl list short sink-inputs` lists
     // them, one line each.
     QStringList sinkInputs() const;
+    // The properties of each playback stream now open, as `pactl list sink-inputs` lists them:
+    // "media.name" -> "Quavon", ...
+    std::vector<std::map<QString, QString>> sinkInputProperties() const;
 
     // Kills the server at once, as a crash would, and waits until it is gone.
     void kill();
@@ -41,6 +45,8 @@ class SoundServer {
 
   private:
     QProcessEnvironment environment() const;
+    // What pactl prints for these arguments, on this server.
+    QString pactl(const QStringList& arguments) const;
 
     QTemporaryDir folder_;
     QProcess daemon_;
@@ -50,9 +56,6 @@ class SoundServer {
 class MonitorRecording {
   public:
     explicit MonitorRecording(const SoundServer& server);
-    ~MonitorRecording();
-    MonitorRecording(const MonitorRecording&) = delete;
-    MonitorRecording& operator=(const MonitorRecording&) = delete;
 
     // Everything recorded so far.
     std::vector<int16_t> samples() const;
@@ -63,10 +66,10 @@ class MonitorRecording {
     std::vector<int16_t> waitForSound(size_t count) const;
 
   private:
-    void record(void* stream);
+    void add();
 
     mutable std::mutex lock_;
     std::vector<int16_t> samples_;
-    std::atomic<bool> stopping_ = false;
-    std::thread thread_;
+    int16_t block_[441];
+    MonitorRecorder recorder_; // last: it reads into the members above
 };

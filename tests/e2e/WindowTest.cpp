@@ -30,7 +30,7 @@ class E2eFirstRun : public DesktopSession, public testing::WithParamInterface<En
 TEST_P(E2eFirstRun, OpensWithTheDefaultsAndSavesThemOnTheWayOut) {
     start(); // waits for a window titled exactly "Quavon"
     const QRect window = geometry(mainWindow);
-    EXPECT_EQ(window.size(), QSize(294, 284));
+    EXPECT_EQ(window.size(), QSize(294, 362)); // the layout's 175 units high and the level view
     const QImage screen = screenshot(QStringLiteral("main-window"));
     EXPECT_TRUE(showsLamp(screen, window.topLeft() + playLamp, playLampOff));
     EXPECT_TRUE(showsLamp(screen, window.topLeft() + previewLamp, previewLampOff));

@@ -4,6 +4,7 @@
 #include "Oscillator.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
+#include "SoundRecordings.h"
 
 #include <sndfile.h>
 
@@ -68,7 +69,7 @@ TEST(WriteOscillatorFile, IsAPlainWavOfTheLength) {
         ASSERT_EQ(bytes.size(), c.fileBytes);
         const uint32_t n = c.seconds * 44100;
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), plainHeader(n));
-        EXPECT_EQ(readSamples(path), renderDirect(Sine, 440.0f, n));
+        EXPECT_TRUE(sameSamples(readSamples(path), renderDirect(Sine, 440.0f, n)));
     }
 }
 
@@ -85,7 +86,8 @@ TEST(WriteOscillatorFile, SamplesFollowTheRenderingLoopAcrossBlocks) {
         SCOPED_TRACE(testing::Message() << "wave " << c.waveType << " at " << c.frequencyHz);
         const std::string path = folder.file("out.wav");
         ASSERT_TRUE(succeeded(writeOscillatorFile(path, c.waveType, c.frequencyHz, 2)));
-        EXPECT_EQ(readSamples(path), renderDirect(c.waveType, c.frequencyHz, 2 * 44100));
+        EXPECT_TRUE(
+            sameSamples(readSamples(path), renderDirect(c.waveType, c.frequencyHz, 2 * 44100)));
     }
 }
 
@@ -119,7 +121,7 @@ TEST(WriteOscillatorFile, HiddenWaveTypesAreSilent) {
         SCOPED_TRACE(testing::Message() << "wave " << waveType);
         const std::string path = folder.file("out.wav");
         ASSERT_TRUE(succeeded(writeOscillatorFile(path, waveType, 440.0f, 1)));
-        EXPECT_EQ(readSamples(path), std::vector<int16_t>(44100, 0));
+        EXPECT_TRUE(sameSamples(readSamples(path), std::vector<int16_t>(44100, 0)));
     }
 }
 

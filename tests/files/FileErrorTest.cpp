@@ -11,6 +11,10 @@ struct TextCase {
     std::string text;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FileErrorText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(FileErrorText, KeepsTheMessageFirst) {

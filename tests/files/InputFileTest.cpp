@@ -38,6 +38,36 @@ void sound(const std::string& path, int format, int rate, int channels, size_t f
     writeSoundFile(path, ramp(frames * static_cast<size_t>(channels)), format, rate, channels);
 }
 
+// A canonical 44-byte WAV header and 200 16-bit samples, with whatever the header's format block
+// says, as no library would write it.
+void handMadeWav(const std::string& path, uint16_t formatTag, uint16_t channels, uint32_t rate) {
+    const uint32_t dataBytes = 400;
+    std::vector<uint8_t> bytes;
+    const auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(four[i]));
+    };
+    const auto number = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    text("RIFF");
+    number(36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(formatTag, 2);
+    number(channels, 2);
+    number(rate, 4);
+    number(rate * channels * 2, 4);
+    number(channels * 2, 2);
+    number(16, 2);
+    text("data");
+    number(dataBytes, 4);
+    bytes.resize(bytes.size() + dataBytes, 0x11);
+    writeBytes(path, bytes);
+}
+
 } // namespace
 
 TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
@@ -76,6 +106,14 @@ TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
         // Having no frames is refused before the encoding is looked at.
         {"A-law without frames", [](auto& p) { sound(p, wav | SF_FORMAT_ALAW, 22050, 2, 0); },
          openFailed, openFailed},
+        // libsndfile refuses these before the program's own checks can look at them.
+        {"rate 0 in the header", [](auto& p) { handMadeWav(p, 1, 1, 0); }, openFailed, openFailed},
+        {"no channels in the header", [](auto& p) { handMadeWav(p, 1, 0, 44100); }, openFailed,
+         openFailed},
+        {"format 0 in the header", [](auto& p) { handMadeWav(p, 0, 1, 44100); }, openFailed,
+         openFailed},
+        {"the hand-made header itself", [](auto& p) { handMadeWav(p, 1, 1, 44100); }, nullptr,
+         nullptr},
         {"text",
          [](auto& p) {
              writeBytes(p, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '\n'});

@@ -4,6 +4,7 @@
 #include "Oscillator.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
+#include "SoundRecordings.h"
 
 #include <sndfile.h>
 
@@ -66,7 +67,7 @@ TEST(Modulate, FileAndBufferHoldWhatTheEngineGivesSampleBySample) {
             ProgressSteps progress(file->info().frames, nullptr);
             ASSERT_TRUE(succeeded(writeModulatedFile(*file, out, run, progress)));
         }
-        EXPECT_EQ(readSamples(out), expected);
+        EXPECT_TRUE(sameSamples(readSamples(out), expected));
 
         const auto file = open(in, true);
         ASSERT_NE(file, nullptr);
@@ -74,7 +75,7 @@ TEST(Modulate, FileAndBufferHoldWhatTheEngineGivesSampleBySample) {
         ProgressSteps progress(file->info().frames, nullptr);
         std::vector<int16_t> buffer(file->info().frames, 777);
         modulateIntoBuffer(*file, run, buffer, progress);
-        EXPECT_EQ(buffer, expected);
+        EXPECT_TRUE(sameSamples(buffer, expected));
     }
 }
 
@@ -123,7 +124,7 @@ TEST(Modulate, OutputKeepsTheInputsFormatAndLength) {
                 e = static_cast<int16_t>(e & ~0xFF);
             }
         }
-        EXPECT_EQ(readSamples(out), expected);
+        EXPECT_TRUE(sameSamples(readSamples(out), expected));
     }
 }
 

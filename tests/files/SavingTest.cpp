@@ -7,6 +7,7 @@
 #include "FileChecks.h"
 #include "Modulation.h"
 #include "Oscillator.h"
+#include "ScopedEnvironment.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
 
@@ -88,16 +89,16 @@ std::future<std::vector<uint8_t>> readFifo(const std::string& path) {
 
 enum class Temporary { unnamed, named };
 
+void PrintTo(Temporary temporary, std::ostream* out) {
+    *out << (temporary == Temporary::unnamed ? "unnamed temporary file" : "named temporary file");
+}
+
 // Each replacing case with both kinds of temporary file.
 class Replacing : public testing::TestWithParam<Temporary> {
   protected:
-    void SetUp() override {
-        if (GetParam() == Temporary::named) {
-            ::setenv("QUAVON_TEST_NO_UNNAMED_FILES", "1", 1);
-        }
-    }
-    void TearDown() override { ::unsetenv("QUAVON_TEST_NO_UNNAMED_FILES"); }
-
+    const ScopedEnvironment noUnnamedFiles{
+        {"QUAVON_TEST_NO_UNNAMED_FILES",
+         GetParam() == Temporary::named ? std::optional<std::string>("1") : std::nullopt}};
     TempFolder folder;
     const std::string out = folder.file("out.wav");
     const std::vector<uint8_t> oldBytes = std::vector<uint8_t>(3000, 0x5A);
@@ -279,6 +280,10 @@ struct DirectCase {
     int channels;
     size_t frames;
 };
+
+void PrintTo(const DirectCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WrittenDirectly : public testing::TestWithParam<DirectCase> {};
 

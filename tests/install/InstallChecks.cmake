@@ -75,6 +75,20 @@ elseif(CHECK STREQUAL "desktop_entry")
     if(NOT startup_notify STREQUAL "true")
         message(FATAL_ERROR "StartupNotify=${startup_notify}, not true.")
     endif()
+    # A file manager offers the program for a WAV file and hands it over as one path.
+    desktop_key(MimeType types)
+    string(REPLACE "\\;" "," types "${types}") # the list as one word
+    if(NOT types STREQUAL "audio/x-wav,audio/wav,audio/vnd.wave," OR NOT exec MATCHES " %f$")
+        message(FATAL_ERROR "${desktop_file} does not take WAV files: MimeType=${types}, "
+                            "Exec=${exec}")
+    endif()
+    # What a German desktop shows of it in its menus and searches.
+    foreach(key GenericName Comment Keywords)
+        file(STRINGS ${desktop_file} german REGEX "^${key}\\[de\\]=.")
+        if(NOT german)
+            message(FATAL_ERROR "${desktop_file} has no German ${key}.")
+        endif()
+    endforeach()
 
 elseif(CHECK STREQUAL "metainfo")
     require_program(appstreamcli appstreamcli appstream)
@@ -86,6 +100,11 @@ elseif(CHECK STREQUAL "metainfo")
     list(FILTER notes EXCLUDE REGEX "cid-contains-uppercase-letter")
     if(notes)
         message(FATAL_ERROR "appstreamcli --pedantic has more to say:${notes}")
+    endif()
+    # A German software centre shows a German summary and description.
+    file(READ ${metainfo_file} metainfo)
+    if(NOT metainfo MATCHES "<summary xml:lang=\"de\">" OR NOT metainfo MATCHES "<p xml:lang=\"de\">")
+        message(FATAL_ERROR "${metainfo_file} has no German summary and description.")
     endif()
     # The tree check also finds the desktop entry that the metainfo launches.
     validate(${appstreamcli} validate-tree --no-net ${ROOT})

@@ -11,14 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ScopedEnvironment.h"
+#include "SoundFixtures.h"
 #include "SoundOutput.h"
+#include "SoundRecordings.h"
 
 // AddressSanitizer aborts on an allocation it cannot serve; the standard wants a nothrow new to
 // give null instead, and that refusal is what these tests look at.
@@ -72,27 +74,10 @@ struct Recording {
 
 class SoundOutputTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (std::filesystem::temp_directory_path() / "quavon-playback-XXXXXX");
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name;
-        capture = folder / "sound.raw";
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1); // milliseconds per device buffer
-    }
-
-    void TearDown() override {
-        sound.close();
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { sound.close(); }
 
     Recording recording() const {
-        std::vector<int16_t> samples;
-        std::ifstream file(capture, std::ios::binary);
-        int16_t sample;
-        while (file.read(reinterpret_cast<char*>(&sample), sizeof sample))
-            samples.push_back(sample);
+        const std::vector<int16_t> samples = readDiskCapture(capture);
         const auto first =
             std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s; });
         const auto last =
@@ -138,8 +123,11 @@ class SoundOutputTest : public ::testing::Test {
         return playsLoop(recording(), loop);
     }
 
-    std::filesystem::path folder;
-    std::filesystem::path capture;
+    TempFolder folder;
+    const std::string capture = folder.file("sound.raw");
+    const ScopedEnvironment disk{{"SDL_AUDIODRIVER", "disk"},
+                                 {"SDL_DISKAUDIOFILE", capture},
+                                 {"SDL_DISKAUDIODELAY", "1"}}; // milliseconds per device buffer
     SoundOutput sound;
 };
 
@@ -217,9 +205,9 @@ class UnavailableTest : public SoundOutputTest,
                         public ::testing::WithParamInterface<Unavailable> {};
 
 TEST_P(UnavailableTest, OpenFailsHoldingNothing) {
-    const std::string missing = (folder / "missing" / "sound.raw").string();
-    const std::string value = GetParam().value ? GetParam().value : missing;
-    setenv(GetParam().variable, value.c_str(), 1);
+    const std::string missing = folder.file("missing/sound.raw");
+    const ScopedEnvironment unavailable{
+        {GetParam().variable, GetParam().value ? GetParam().value : missing}};
 
     EXPECT_FALSE(sound.open());
     EXPECT_FALSE(audioUp());
@@ -291,12 +279,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RefusedSizeTest,
 
 TEST_F(SoundOutputTest, BufferFailsWhenNoStreamOpensAndTheNextOneWorks) {
     ASSERT_TRUE(sound.open());
-    const std::string missing = (folder / "missing" / "sound.raw").string();
-    setenv("SDL_DISKAUDIOFILE", missing.c_str(), 1);
-    EXPECT_FALSE(sound.createBuffer(100));
-    EXPECT_TRUE(sound.buffer().empty());
-
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    {
+        const ScopedEnvironment noCard{{"SDL_DISKAUDIOFILE", folder.file("missing/sound.raw")}};
+        EXPECT_FALSE(sound.createBuffer(100));
+        EXPECT_TRUE(sound.buffer().empty());
+    }
     EXPECT_TRUE(nextBufferPlays(numbered(100)));
 }
 
@@ -305,20 +292,20 @@ TEST_F(SoundOutputTest, BufferFailsWhenNoStreamOpensAndTheNextOneWorks) {
 TEST_F(SoundOutputTest, AnOutputThatFailsWhileSoundingIsLostAndTheNextBufferPlays) {
     ASSERT_TRUE(sound.open());
     EXPECT_FALSE(sound.lost()) << "nothing held, nothing lost";
-    // Every write to the "card" fails, as on a server that has gone.
-    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
-    ASSERT_TRUE(sound.createBuffer(3000));
-    fill(sound, numbered(3000));
-    sound.startLoop();
-    const auto deadline = Clock::now() + 10s;
-    while (!sound.lost())
-        ASSERT_LT(Clock::now(), deadline) << "the failing output was never noticed";
-    EXPECT_EQ(sound.failureReason(), "SDL: the output stream of disk was disconnected.");
-    sound.stop();
-    EXPECT_FALSE(sound.lost());
-    EXPECT_TRUE(sound.buffer().empty());
-
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    {
+        // Every write to the "card" fails, as on a server that has gone.
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        ASSERT_TRUE(sound.createBuffer(3000));
+        fill(sound, numbered(3000));
+        sound.startLoop();
+        const auto deadline = Clock::now() + 10s;
+        while (!sound.lost())
+            ASSERT_LT(Clock::now(), deadline) << "the failing output was never noticed";
+        EXPECT_EQ(sound.failureReason(), "SDL: the output stream of disk was disconnected.");
+        sound.stop();
+        EXPECT_FALSE(sound.lost());
+        EXPECT_TRUE(sound.buffer().empty());
+    }
     EXPECT_TRUE(nextBufferPlays(numbered(300)));
 }
 
@@ -342,7 +329,7 @@ TEST_F(SoundOutputTest, AProbeAheadGivesTheSameDevice) {
 }
 
 TEST_F(SoundOutputTest, AProbeAheadThatFailsGivesSDLsReason) {
-    setenv("SDL_AUDIODRIVER", "nonesuch", 1);
+    const ScopedEnvironment noDriver{{"SDL_AUDIODRIVER", "nonesuch"}};
     SoundOutput::probeAhead();
     EXPECT_FALSE(sound.open());
     EXPECT_EQ(sound.failureReason(), "Audio target 'nonesuch' not available");
@@ -386,7 +373,8 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 class EndingTest : public SoundOutputTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(EndingTest, WhileSoundingSilencesAtOnceAndReleasesEverything) {
-    unsetenv("SDL_DISKAUDIODELAY"); // the disk driver then keeps to real time
+    // The disk driver then keeps to real time.
+    const ScopedEnvironment realTime{{"SDL_DISKAUDIODELAY", std::nullopt}};
     std::optional<SoundOutput> output(std::in_place);
     const std::vector<int16_t> loop = numbered(2 * 44100); // two seconds
     ASSERT_TRUE(output->open());

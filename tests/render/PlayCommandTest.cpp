@@ -9,7 +9,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "Rendering.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
+#include "SoundRecordings.h"
 
 namespace {
 
@@ -64,16 +64,6 @@ std::string withoutDiskNotices(const std::string& err) {
         start = end;
     }
     return kept;
-}
-
-std::vector<int16_t> recorded(const std::string& path) {
-    std::vector<int16_t> samples;
-    std::ifstream file(path, std::ios::binary);
-    int16_t sample;
-    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
-        samples.push_back(sample);
-    }
-    return samples;
 }
 
 // The device plays whole buffers of silence while it is paused, before the loop starts and
@@ -154,7 +144,7 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
     if (c.signal != 0) {
         // Once the loop has gone round twice, whatever silence came before it.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (recorded(capture).size() < 2 * loop.size() + 16 * deviceFrames &&
+        while (readDiskCapture(capture).size() < 2 * loop.size() + 16 * deviceFrames &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
         }
@@ -164,7 +154,7 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(withoutDiskNotices(run.err), "");
-    EXPECT_TRUE(isTheLoop(recorded(capture), loop));
+    EXPECT_TRUE(isTheLoop(readDiskCapture(capture), loop));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -198,7 +198,7 @@ TEST_P(MalformedCommandLines, AreRefusedWithWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     RenderArguments, MalformedCommandLines,
     testing::Values(
-        Malformed{"NoCommand", {}, "tone, modulate or play"},
+        Malformed{"NoCommand", {}, "tone, modulate, play or analyze"},
         Malformed{"UnknownCommand", {"export", "-o", "x.wav"}, "export"},
         Malformed{"ToneWithoutOutput",
                   {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"},
@@ -340,4 +340,110 @@ TEST(RenderArguments, VersionWinsOverMistakesButNotOverHelp) {
                               "5", "--", "--version"});
     ASSERT_EQ(file.outcome, Outcome::run) << file.message;
     EXPECT_EQ(file.request.inputPath, "--version");
+}
+
+// "-o=FILE" is "-o FILE", as "--output=FILE" is "--output FILE": never a file named "=FILE".
+TEST(RenderArguments, AnEqualsAfterTheShortOptionStartsItsValue) {
+    const struct {
+        const char* argument;
+        const char* output;
+    } cases[] = {{"-o=out.wav", "out.wav"},
+                 {"-o=-", "-"},
+                 {"-o==x.wav", "=x.wav"},
+                 {"-oout.wav", "out.wav"},
+                 {"--output=out.wav", "out.wav"}};
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = parseRenderArguments(
+            {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", c.argument});
+        ASSERT_EQ(parsed.outcome, Outcome::run) << c.argument << ": " << parsed.message;
+        EXPECT_EQ(parsed.request.outputPath, c.output) << c.argument;
+    }
+    const ParsedArguments empty =
+        parseRenderArguments({"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o="});
+    EXPECT_EQ(empty.outcome, Outcome::refused);
+    EXPECT_EQ(empty.message,
+              "quavon-render: the output file name is empty.\nTry 'quavon-render --help'.");
+    // After "--" it is a file name like any other.
+    const ParsedArguments file =
+        parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix",
+                              "5", "--output", "m.wav", "--", "-o=x.wav"});
+    ASSERT_EQ(file.outcome, Outcome::run) << file.message;
+    EXPECT_EQ(file.request.inputPath, "-o=x.wav");
+    EXPECT_EQ(file.request.outputPath, "m.wav");
+}
+
+TEST(RenderArguments, QuietIsAFlagOfEveryCommand) {
+    const std::vector<std::vector<std::string>> lines{
+        {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
+        {"modulate", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix", "5", "in.wav", "-o",
+         "m.wav"},
+        {"play", "--wave", "sine", "--freq", "440"}};
+    for (const std::vector<std::string>& line : lines) {
+        SCOPED_TRACE(line.front());
+        const ParsedArguments plain = parseRenderArguments(line);
+        ASSERT_EQ(plain.outcome, Outcome::run) << plain.message;
+        EXPECT_FALSE(plain.request.quiet);
+        for (const char* flag : {"-q", "--quiet"}) {
+            std::vector<std::string> quiet = line;
+            quiet.insert(quiet.begin() + 1, flag);
+            const ParsedArguments parsed = parseRenderArguments(quiet);
+            ASSERT_EQ(parsed.outcome, Outcome::run) << flag << ": " << parsed.message;
+            EXPECT_TRUE(parsed.request.quiet) << flag;
+        }
+    }
+}
+
+// What CLI11 could place nowhere is named, wherever it stands.
+TEST(RenderArguments, ArgumentsOutOfPlaceAreNamed) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--wave", "sine", "tone", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
+         "quavon-render: --wave goes after the command tone."},
+        {{"nonsense", "tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
+         "quavon-render: unknown command \"nonsense\"; it is tone, modulate, play or analyze."},
+        // "--" ends the options also for a command that reads no file.
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav", "--",
+          "--help"},
+         "quavon-render: tone reads no file, but was given \"--help\"."},
+        {{"modulate", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix", "5", "-o", "m.wav",
+          "in.wav", "--", "--version"},
+         "quavon-render: modulate reads one input file, but was given \"--version\" as well."},
+        {{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav", "--mix=5"},
+         "quavon-render: tone takes no --mix."},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments parsed = parseRenderArguments(c.arguments);
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << c.message;
+        EXPECT_EQ(parsed.message, std::string(c.message) + "\nTry 'quavon-render --help'.");
+    }
+}
+
+// The help is made from the options as the parser knows them: each command's usage names its
+// options, and each option is described once, whichever commands take it.
+TEST(RenderArguments, HelpDescribesEveryOptionOnceAndEachCommandsUsage) {
+    const ParsedArguments help = parseRenderArguments({"--help"});
+    ASSERT_EQ(help.outcome, Outcome::help);
+    const std::string& text = help.message;
+    for (const char* usage :
+         {"Usage: quavon-render tone --wave WAVE --freq HZ --seconds S -o FILE [-q]\n",
+          "  or:  quavon-render modulate --wave WAVE --freq HZ --gate DB --mix PCT IN -o FILE "
+          "[-q]\n",
+          "  or:  quavon-render play --wave WAVE --freq HZ [--seconds S] [-q]\n",
+          "  or:  quavon-render play --wave WAVE --freq HZ [--seconds S] --gate DB --mix PCT IN "
+          "[-q]\n",
+          "  or:  quavon-render --help | --version\n"}) {
+        EXPECT_NE(text.find(usage), std::string::npos) << usage << text;
+    }
+    for (const char* option :
+         {"--wave WAVE ", "--freq HZ ", "--seconds S ", "--gate DB ", "--mix PCT ",
+          "-o, --output FILE ", "-q, --quiet ", "-h, --help ", "--version ", "IN "}) {
+        const std::string line = std::string("\n  ") + option;
+        const size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << option;
+        EXPECT_EQ(text.find(line, first + 1), std::string::npos) << option << " twice";
+    }
+    // Asked of a command, it is the same help.
+    EXPECT_EQ(parseRenderArguments({"play", "--help"}).message, text);
 }

@@ -327,6 +327,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoCommand", Base::none, {}, 2, "Try 'quavon-render --help'.", false}),
     rowName<Refusal>);
 
+// "-o=FILE" writes FILE, never a file whose name begins with "=".
+TEST(RenderCommand, ShortOutputOptionWithEqualsWritesTheNamedFile) {
+    TempFolder folder;
+    const std::vector<std::string> tone = {"tone", "--wave",    "sine", "--freq",
+                                           "440",  "--seconds", "1"};
+    std::vector<std::string> spaced = tone;
+    spaced.insert(spaced.end(), {"-o", folder.file("spaced.wav")});
+    ASSERT_EQ(runRender(spaced).status, 0);
+    std::vector<std::string> equals = tone;
+    equals.push_back("-o=" + folder.file("equals.wav"));
+    const RenderRun run = runRender(equals);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"equals.wav", "spaced.wav"}));
+    EXPECT_TRUE(readBytes(folder.file("equals.wav")) == readBytes(folder.file("spaced.wav")));
+}
+
 TEST(RenderCommand, HelpGoesToStdoutAndSucceeds) {
     const RenderRun run = runRender({"modulate", "--help"});
     EXPECT_EQ(run.status, 0);
@@ -357,6 +373,14 @@ TEST(RenderCommand, ProgressLineOnATerminalFollowsTheWindowsSteps) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "\rModulating... 9.9 %\rModulating... 19.8 %\rModulating... 29.7 %"
                        "\rModulating... 39.6 %\rModulating... 100.0 %\n");
+
+    // Nor when asked to be quiet.
+    const RenderRun quiet =
+        runRenderOnTerminal({"modulate", "-q", "--wave", "sine", "--freq", "440", "--gate", "-20",
+                             "--mix", "50", input, "-o", folder.file("quiet.wav")});
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_TRUE(readBytes(folder.file("quiet.wav")) == readBytes(folder.file("out.wav")));
 
     // An export has no progress window, and so no line either.
     const RenderRun tone = runRenderOnTerminal(

@@ -248,6 +248,10 @@ struct SignalCase {
     bool withoutUnnamedFiles;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RenderSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(RenderSignal, EndsTheJobAndLeavesNothingBehind) {

@@ -28,6 +28,7 @@ class RenderProcess {
     RenderProcess& operator=(const RenderProcess&) = delete;
 
     void signal(int number);
+    pid_t pid() const { return child_; }
     // Waits for the end and gives what the program did.
     RenderRun wait();
 

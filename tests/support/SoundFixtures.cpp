@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,19 +56,55 @@ void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     writeSoundFile(path, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
-std::vector<int16_t> readSamples(const std::string& path) {
+void writeSilentWav(const std::string& path, uint32_t frames) {
+    const uint32_t bytes = 2 * frames;
+    std::vector<uint8_t> header(44);
+    size_t at = 0;
+    const auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) {
+            header[at++] = static_cast<uint8_t>(four[i]);
+        }
+    };
+    const auto number = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            header[at++] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    text("RIFF");
+    number(36 + bytes, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2); // linear PCM
+    number(1, 2); // one channel
+    number(44100, 4);
+    number(2 * 44100, 4);
+    number(2, 2);
+    number(16, 2);
+    text("data");
+    number(bytes, 4);
+    writeBytes(path, header);
+    std::filesystem::resize_file(path, header.size() + bytes);
+}
+
+SoundFile readSoundFile(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
         return {};
     }
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    SoundFile sound{info.format, info.samplerate, info.channels, {}};
+    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
     const sf_count_t got =
-        sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
+        sf_read_short(file, sound.samples.data(), static_cast<sf_count_t>(sound.samples.size()));
+    sound.samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
     sf_close(file);
-    return samples;
+    return sound;
+}
+
+std::vector<int16_t> readSamples(const std::string& path) {
+    return readSoundFile(path).samples;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path) {
@@ -96,6 +133,50 @@ std::vector<int16_t> varietyOfSamples(size_t count) {
             samples[i] = marks[i / 7 % std::size(marks)];
         } else {
             samples[i] = static_cast<int16_t>(stretch == 0 ? quiet(generator) : any(generator));
+        }
+    }
+    return samples;
+}
+
+std::vector<int16_t> spokenWords() {
+    static const std::vector<int16_t> words = [] {
+        const std::string path =
+            "/usr/share/sounds/freedesktop/stereo/audio-channel-front-left.oga";
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (file == nullptr) {
+            ADD_FAILURE() << path << ": " << sf_strerror(nullptr)
+                          << " (Debian package sound-theme-freedesktop)";
+            return std::vector<int16_t>{};
+        }
+        std::vector<int16_t> frames(static_cast<size_t>(info.frames * info.channels));
+        const sf_count_t got =
+            sf_readf_short(file, frames.data(), static_cast<sf_count_t>(info.frames));
+        sf_close(file);
+        std::vector<int16_t> first;
+        for (sf_count_t i = 0; i < got; ++i) {
+            first.push_back(frames[static_cast<size_t>(i * info.channels)]);
+        }
+        return first;
+    }();
+    return words;
+}
+
+std::vector<int16_t> longSpeech(size_t seconds) {
+    const std::vector<int16_t>& words = spokenWords();
+    const size_t total = seconds * 44100;
+    std::vector<int16_t> samples;
+    samples.reserve(total);
+    std::mt19937 generator(2024);
+    std::uniform_int_distribution<int> hiss(-3, 3);
+    for (int take = 0; samples.size() < total && !words.empty(); ++take) {
+        // From a whisper to as loud as the words go without clipping.
+        const double gain = std::pow(10.0, (take % 9 - 8) * 0.45);
+        for (size_t i = 0; i < words.size() && samples.size() < total; ++i) {
+            samples.push_back(static_cast<int16_t>(words[i] * gain));
+        }
+        for (int i = 0; i < 4410 * (1 + take % 5) && samples.size() < total; ++i) {
+            samples.push_back(static_cast<int16_t>(take % 2 ? 0 : hiss(generator)));
         }
     }
     return samples;

@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <fstream>
 #include <gtest/gtest.h>
 
 BoxAnswers::BoxAnswers() {
@@ -31,16 +30,4 @@ QString testFolder() {
 
 std::string testPath(const std::string& name) {
     return QDir(testFolder()).filePath(QString::fromStdString(name)).toStdString();
-}
-
-std::string soundCapturePath() {
-    return qEnvironmentVariable("SDL_DISKAUDIOFILE").toStdString();
-}
-
-std::vector<int16_t> readSoundCapture() {
-    const std::vector<uint8_t> bytes = readBytes(soundCapturePath());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return samples;
 }

@@ -10,6 +10,7 @@
 
 #include "ModalBoxes.h"
 #include "SoundFixtures.h"
+#include "SoundRecordings.h"
 
 // Stands in for the person who answers the modal boxes while it lives: every error box and
 // whole-number message is recorded instead of shown, and each file dialog takes the next answer
@@ -31,7 +32,3 @@ QString testFolder();
 
 // A path inside testFolder().
 std::string testPath(const std::string& name);
-
-// What SDL's disk audio driver has recorded so far (16-bit samples), and where it records.
-std::string soundCapturePath();
-std::vector<int16_t> readSoundCapture();

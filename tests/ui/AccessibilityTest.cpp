@@ -55,7 +55,8 @@ struct EventLog {
             QAccessibleInterface* object = event->accessibleInterface();
             log->events.push_back({event->object(), event->type(),
                                    object ? object->text(QAccessible::Value) : QString(),
-                                   object ? object->text(QAccessible::Name) : QString()});
+                                   object ? object->text(QAccessible::Name) : QString(),
+                                   object ? object->text(QAccessible::Description) : QString()});
         });
     }
     ~EventLog() {
@@ -69,6 +70,7 @@ struct EventLog {
         QAccessible::Event type;
         QString valueThen; // the object's value text when the event was sent
         QString nameThen;
+        QString descriptionThen;
     };
     // The events of this type for this object.
     std::vector<Event> of(QObject* object, QAccessible::Event type) const {
@@ -135,8 +137,10 @@ TEST_F(Accessibility, EveryVisibleObjectOfTheWindowHasItsNameRoleAndValue) {
         {R::StaticText, "None", "", "Input file", false},
         {R::StaticText, "", "", "Input file length", false},
         {R::Grouping, "Input File", "", "", false},
-        {R::Graphic, "Play lamp", "Stopped", "Stopped", false},
-        {R::Graphic, "Preview lamp", "Stopped", "Stopped", false},
+        // Pictures, like the wave glyphs: their state is their description.
+        {R::Graphic, "Play lamp", "", "Stopped", false},
+        {R::Graphic, "Preview lamp", "", "Stopped", false},
+        {R::Chart, "Input level", "", "Select... a recording to see where the gate opens", true},
     };
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(window, nullptr);
@@ -240,16 +244,16 @@ TEST_F(Accessibility, TheLampsTellTheirStateWhenItChanges) {
 
     control<QPushButton>(playButton)->click();
     ASSERT_TRUE(dialog.playing);
-    EXPECT_EQ(lamp("Play lamp")->text(QAccessible::Value), "Playing");
-    EXPECT_EQ(lamp("Preview lamp")->text(QAccessible::Value), "Stopped");
+    EXPECT_EQ(lamp("Play lamp")->text(QAccessible::Description), "Playing");
+    EXPECT_EQ(lamp("Preview lamp")->text(QAccessible::Description), "Stopped");
     auto told = log.of(playLamp, QAccessible::DescriptionChanged);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].valueThen, "Playing");
+    EXPECT_EQ(told[0].descriptionThen, "Playing");
 
     control<QPushButton>(playButton)->click();
     told = log.of(playLamp, QAccessible::DescriptionChanged);
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1].valueThen, "Stopped");
+    EXPECT_EQ(told[1].descriptionThen, "Stopped");
 }
 
 TEST_F(Accessibility, TheInputLabelsTellTheChosenFile) {

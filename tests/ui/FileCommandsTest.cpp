@@ -16,7 +16,7 @@
 #include "Modulation.h"
 #include "ProgressDialog.h"
 #include "ResourceIds.h"
-#include "SoundCapture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -195,11 +195,11 @@ TEST_F(FileCommands, ModulateWritesTheGatedMixOfTheInput) {
 
     EXPECT_TRUE(boxes.errors.isEmpty());
     EXPECT_EQ(boxes.fileRequests.back().filterLabel, "WAV Files (*.wav)");
-    EXPECT_EQ(readSamples(out), modulated(input, dialog));
+    EXPECT_TRUE(sameSamples(readSamples(out), modulated(input, dialog)));
     EXPECT_EQ(caption, "Boring...");
     EXPECT_EQ(bar, (std::vector<int>{99, 198, 297, 396, 1000}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the window has gone
-    EXPECT_EQ(readSamples(in), input);
+    EXPECT_TRUE(sameSamples(readSamples(in), input));
 }
 
 TEST_F(FileCommands, ModulateAsksForTheInputFirstWhenNoneIsChosen) {
@@ -261,7 +261,7 @@ TEST_F(FileCommands, ModulateRefusesToWriteOverItsInput) {
         press(modulateButton);
         EXPECT_EQ(boxes.errors,
                   QStringList{"Error : Input and output filenames are the same.\n\n"});
-        EXPECT_EQ(readSamples(in), input);
+        EXPECT_TRUE(sameSamples(readSamples(in), input));
     }
 }
 

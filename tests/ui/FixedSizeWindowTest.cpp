@@ -61,6 +61,7 @@ class FixedSizeWindow : public DialogTest {
   protected:
     void openGuarded() {
         open();
+        fixed = dialog.size();
         keepFixedSizeWindowWhole(dialog);
         QCoreApplication::processEvents();
         compositor.emplace(handle());
@@ -71,7 +72,7 @@ class FixedSizeWindow : public DialogTest {
         return QTest::qWaitFor(
             [&] { return dialog.size() == size && handle()->windowStates() == states; });
     }
-    const QSize fixed{294, 284};
+    QSize fixed; // the window's own size
     std::optional<Compositor> compositor;
 };
 

@@ -40,7 +40,8 @@ TEST_F(MainWindow, OpensWithTheDefaultSettings) {
 
 TEST_F(MainWindow, IsAFixedSizeWindowWithAMinimiseBoxAndNoMaximiseBox) {
     open();
-    EXPECT_EQ(dialog.size(), QSize(294, 284));
+    // 196 by 175 dialog units, and 48 more below them for the level view.
+    EXPECT_EQ(dialog.size(), QSize(294, 362));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -95,7 +96,8 @@ TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
     const int order[] = {Res::frequencySlider, Res::gateSlider,   Res::mixSlider,
                          Res::quitButton,      Res::aboutButton,  Res::playButton,
                          Res::lengthBox,       Res::exportButton, Res::modulateButton,
-                         Res::previewButton,   Res::selectButton, Res::sineRadio};
+                         Res::previewButton,   Res::selectButton, Res::levelView,
+                         Res::sineRadio};
     for (int id : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog.control(id)) << "expected control " << id;
@@ -269,7 +271,8 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
     EXPECT_EQ(scaledPixels(QRect(212, 64, 16, 16), 800), QRect(212, 64, 16, 16));
     EXPECT_EQ(scaledPixels(QRect(212, 64, 16, 16), 1200), QRect(318, 96, 24, 24));
 
-    // The largest size at which the main window leaves a tenth of the screen for the frames.
+    // The largest size at which a layout of 196 x 175 units leaves a tenth of the screen for the
+    // frames.
     const struct {
         int centipoints;
         QSize screen;
@@ -282,7 +285,7 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
     };
     for (const auto& s : screens) {
         SCOPED_TRACE(s.fitting);
-        EXPECT_EQ(centipointsFittingTheScreen(s.centipoints, s.screen), s.fitting);
+        EXPECT_EQ(centipointsFittingTheScreen(s.centipoints, QSize(196, 175), s.screen), s.fitting);
     }
 }
 
@@ -290,12 +293,13 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
 // the lamps stay just left of their buttons.
 TEST(LayoutFont, EveryTextFitsAtEveryDesktopSize) {
     BoxAnswers boxes;
-    // The offscreen screen is 800 x 800: from 20 points on the layouts stop where they fit it.
+    // The offscreen screen is 800 x 800: from 16 points on the layouts stop where they fit it.
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize mainUnits = loadLayout(Res::mainLayout).units;
     for (double points : {9.0, 10.0, 10.5, 11.0, 12.0, 13.0, 14.0, 16.0, 18.0, 20.0, 24.0}) {
         SCOPED_TRACE(points);
-        const int centipoints = centipointsFittingTheScreen(int(points * 100), screen);
-        EXPECT_EQ(centipoints == int(points * 100), points < 20);
+        const int centipoints = centipointsFittingTheScreen(int(points * 100), mainUnits, screen);
+        EXPECT_EQ(centipoints == int(points * 100), points < 16);
         QFont desktop("Noto Sans");
         desktop.setPointSizeF(points);
         const DesktopFont font(desktop);
@@ -303,7 +307,7 @@ TEST(LayoutFont, EveryTextFitsAtEveryDesktopSize) {
         dialog.createWindow();
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_EQ(dialog.size(), dialogUnitsToPixels(QSize(196, 175), centipoints));
+        EXPECT_EQ(dialog.size(), dialogUnitsToPixels(mainUnits, centipoints));
         EXPECT_EQ(dialog.font().family(), "Liberation Sans");
         EXPECT_EQ(dialog.font().pointSizeF(), centipoints / 100.0);
         EXPECT_EQ(textsThatDoNotFit(dialog), QStringList());

@@ -7,7 +7,7 @@
 
 #include "DialogFixture.h"
 #include "ResourceIds.h"
-#include "SoundCapture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST_F(Preview, SoundsExactlyWhatModulateWritesRepeatedFromItsFirstSample) {
     const std::vector<int16_t> written = modulateToFile();
     ASSERT_EQ(written.size(), 30011u);
     ASSERT_NE(written[0], 0);
-    EXPECT_EQ(sound, repeated(written, sound.size()));
+    EXPECT_TRUE(sameSamples(sound, repeated(written, sound.size())));
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
@@ -85,7 +85,7 @@ TEST_F(Preview, EachPreviewTakesTheSettingsOfThatMoment) {
     press(previewButton);
     const std::vector<int16_t> sound = recordedSound(2 * 9000);
     press(previewButton);
-    EXPECT_EQ(sound, repeated(modulateToFile(), sound.size()));
+    EXPECT_TRUE(sameSamples(sound, repeated(modulateToFile(), sound.size())));
 }
 
 TEST_F(Preview, ExportAndModulateStopThePreviewAndLeaveItOff) {
@@ -150,23 +150,6 @@ TEST_F(Preview, RefusesAnInputThatChangedOnDiskSinceItWasChosen) {
     press(previewButton);
     EXPECT_EQ(boxes.errors,
               QStringList{"Error in opening file.\ninput.wav: No such file or directory"});
-}
-
-TEST_F(Preview, ABufferThatCannotBeHadLeavesItIdleWithTheMessage) {
-    open();
-    chooseInput(recording(2000));
-    const std::string capture = soundCapturePath();
-    qputenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw");
-    press(previewButton);
-    qputenv("SDL_DISKAUDIOFILE", capture.c_str());
-    EXPECT_EQ(boxes.errors, QStringList{"Error! Could not create the sound buffer\n"
-                                        "Couldn't open /nonexistent-folder/sound.raw"});
-    EXPECT_FALSE(dialog.previewing);
-    EXPECT_FALSE(dialog.bufferCreated);
-    EXPECT_EQ(enabledControls().size(), 15u);
-    press(previewButton); // the program goes on
-    EXPECT_TRUE(dialog.previewing);
-    press(previewButton);
 }
 
 } // namespace

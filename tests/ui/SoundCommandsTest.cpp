@@ -11,7 +11,8 @@
 #include "Oscillator.h"
 #include "Rendering.h"
 #include "ResourceIds.h"
-#include "SoundCapture.h"
+#include "ScopedEnvironment.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(SoundCommands, PlaySoundsTheLoopFromItsFirstSampleWithSeamlessWraps) {
         const std::vector<int16_t> loop = expectedLoop(dialog.waveType, dialog.frequencyHz);
         ASSERT_EQ(loop.size(), tone.length);
         EXPECT_TRUE(std::equal(tone.head.begin(), tone.head.end(), loop.begin()));
-        EXPECT_EQ(sound, repeated(loop, sound.size()));
+        EXPECT_TRUE(sameSamples(sound, repeated(loop, sound.size())));
     }
     EXPECT_EQ(expectedLoop(Sine, 440.0f).back(), 0); // the loop ends on index 0
 }
@@ -123,13 +124,14 @@ TEST_F(SoundCommands, EachPlayBuildsItsLoopFromTheSettingsOfThatMoment) {
     press(playButton);
     const std::vector<int16_t> sound = recordedSound(2 * 44100);
     press(playButton);
-    EXPECT_EQ(sound, repeated(expectedLoop(Sawtooth, 1000.0f), sound.size()));
+    EXPECT_TRUE(sameSamples(sound, repeated(expectedLoop(Sawtooth, 1000.0f), sound.size())));
 }
 
 TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
-    qputenv("SDL_AUDIODRIVER", "no-such-driver");
-    open();
-    qputenv("SDL_AUDIODRIVER", "disk");
+    {
+        const ScopedEnvironment noCard{{"SDL_AUDIODRIVER", "no-such-driver"}};
+        open();
+    }
     // The design's two lines, then SDL's reason.
     EXPECT_EQ(boxes.errors,
               QStringList{"Can't initialize the sound output!\nSound Functions will "
@@ -146,31 +148,61 @@ TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
     EXPECT_EQ(boxes.errors.size(), 1);
 }
 
-TEST_F(SoundCommands, AFailedBufferLeavesEverythingAsItWas) {
+// Play and Preview pressed after the card went away between start-up and the press: its output
+// cannot be opened.
+struct FailedBuffer {
+    const char* name;
+    int button;
+    bool MainDialog::*sounding;
+    bool withInput; // Preview's input is chosen first
+};
+
+void PrintTo(const FailedBuffer& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SoundCommandsFailedBuffer : public SoundCommands,
+                                  public testing::WithParamInterface<FailedBuffer> {};
+
+TEST_P(SoundCommandsFailedBuffer, LeavesEverythingAsItWasWithTheMessage) {
+    const FailedBuffer& c = GetParam();
     open();
-    // The card goes away between start-up and Play: its output cannot be opened.
-    const std::string capture = soundCapturePath();
-    qputenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw");
-    press(playButton);
-    qputenv("SDL_DISKAUDIOFILE", capture.c_str());
+    if (c.withInput) {
+        const std::string input = testPath("input.wav");
+        writeWav(input, std::vector<int16_t>(2000, 5000));
+        boxes.files.push_back(QString::fromStdString(input));
+        press(selectButton);
+        ASSERT_TRUE(boxes.errors.isEmpty());
+    }
+    {
+        const ScopedEnvironment cardGone{{"SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw"}};
+        press(c.button);
+    }
     EXPECT_EQ(boxes.errors, QStringList{"Error! Could not create the sound buffer\n"
                                         "Couldn't open /nonexistent-folder/sound.raw"});
-    EXPECT_FALSE(dialog.playing);
+    EXPECT_FALSE(dialog.*c.sounding);
     EXPECT_FALSE(dialog.bufferCreated);
     EXPECT_FALSE(playLampLit());
+    EXPECT_FALSE(previewLampLit());
     EXPECT_EQ(enabledControls().size(), 15u);
-    press(playButton); // and the next press works again
-    EXPECT_TRUE(dialog.playing);
-    press(playButton);
+    press(c.button); // and the next press works again
+    EXPECT_TRUE(dialog.*c.sounding);
+    press(c.button);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , SoundCommandsFailedBuffer,
+    testing::Values(FailedBuffer{"Play", playButton, &MainDialog::playing, false},
+                    FailedBuffer{"Preview", previewButton, &MainDialog::previewing, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoundCommands, AnOutputLostWhilePlayingStopsItWithOneMessage) {
     open();
-    // Every write to the "card" fails, as when the sound server has gone away.
-    const std::string capture = soundCapturePath();
-    qputenv("SDL_DISKAUDIOFILE", "/dev/full");
-    press(playButton);
-    qputenv("SDL_DISKAUDIOFILE", capture.c_str());
+    {
+        // Every write to the "card" fails, as when the sound server has gone away.
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        press(playButton);
+    }
     ASSERT_TRUE(dialog.playing);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (dialog.playing && std::chrono::steady_clock::now() < deadline)
@@ -188,6 +220,26 @@ TEST_F(SoundCommands, AnOutputLostWhilePlayingStopsItWithOneMessage) {
     EXPECT_TRUE(dialog.playing);
     EXPECT_FALSE(recordedSound(3 * 44000).empty());
     press(playButton);
+}
+
+// The dialog object outlives its window; one built again watches its loops as the first did.
+TEST_F(SoundCommands, AWindowBuiltAgainStillNoticesALostOutput) {
+    open();
+    press(playButton);
+    press(playButton);
+    dialog.destroyWindow();
+    open();
+    {
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        press(playButton);
+    }
+    ASSERT_TRUE(dialog.playing);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog.playing && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dialog.playing);
+    EXPECT_EQ(boxes.errors, QStringList{"The sound output was lost!\nThe sound has stopped.\n"
+                                        "SDL: the output stream of disk was disconnected."});
 }
 
 TEST_F(SoundCommands, ClosingTheWindowWhilePlayingReleasesTheSoundAtOnce) {

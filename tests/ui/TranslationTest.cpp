@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+// The windows as a user of each language reads them: every text comes through Qt's translation
+// (so that a text the translators never saw cannot slip onto the screen), and the mnemonics of
+// one window or menu never share a letter.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSlider>
+#include <QTimer>
+#include <QTranslator>
+
+#include "AboutDialog.h"
+#include "DialogFixture.h"
+#include "NoteTable.h"
+#include "ProgressDialog.h"
+
+namespace {
+
+// Answers every lookup from the language's translation of the program, and notes the texts
+// asked for and given: a text on the screen that is neither was never looked up.
+class RecordingTranslator : public QTranslator {
+  public:
+    explicit RecordingTranslator(const QString& language) {
+        if (!language.isEmpty()) {
+            EXPECT_TRUE(program_.load(QStringLiteral("quavon_") + language, ":/i18n"));
+        }
+    }
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        const QString found = program_.translate(context, source, disambiguation, n);
+        known_ << QString::fromUtf8(source) << found;
+        return found;
+    }
+    bool looked(const QString& text) const { return known_.contains(text); }
+
+  private:
+    QTranslator program_;
+    mutable QSet<QString> known_;
+};
+
+// A readout or number the window writes itself: the same in every language.
+bool isReading(const QString& text) {
+    static const QRegularExpression reading(QStringLiteral("^-?\\d+(\\.\\d+)?( Hz| dB| %)?$"));
+    return reading.match(text).hasMatch();
+}
+
+// Every text a widget of `window` shows or gives a screen reader, with where it is.
+QStringList textsOf(QWidget* window) {
+    QStringList texts;
+    const auto add = [&](const QObject* where, const QString& text) {
+        if (!text.isEmpty())
+            texts << text + QStringLiteral("\t(") + where->metaObject()->className() +
+                         QStringLiteral(")");
+    };
+    add(window, window->windowTitle());
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(button, button->text());
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(label, label->text());
+        if (auto* group = qobject_cast<QGroupBox*>(widget))
+            add(group, group->title());
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            for (QAction* action : menu->actions())
+                add(action, action->text());
+        add(widget, widget->accessibleName());
+        add(widget, widget->accessibleDescription());
+    }
+    return texts;
+}
+
+// The mnemonic letters of these texts that more than one of them uses.
+QStringList sharedMnemonics(const QStringList& texts) {
+    QMap<QChar, QStringList> users;
+    for (const QString& text : texts) {
+        const qsizetype at =
+            QString(text).replace(QStringLiteral("&&"), QStringLiteral("__")).indexOf(u'&');
+        if (at >= 0 && at + 1 < text.size())
+            users[text[at + 1].toLower()] << text;
+    }
+    QStringList shared;
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        if (it.value().size() > 1)
+            shared << it.value().join(QStringLiteral(" / "));
+    return shared;
+}
+
+class TranslatedWindows : public DialogTest, public testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override { QCoreApplication::installTranslator(&translator); }
+    void TearDown() override {
+        DialogTest::TearDown();
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    // A slider's reading: its readout's text, then a text looked up ("50 % wet").
+    bool isReadingWithLookedUpWords(const QString& text) const {
+        static const QRegularExpression reading(QStringLiteral("^-?\\d+(\\.\\d+)? (Hz|dB|%)"));
+        const QRegularExpressionMatch found = reading.match(text);
+        return found.hasMatch() && translator.looked(text.mid(found.capturedLength()));
+    }
+
+    void expectAllLookedUp(QWidget* window) {
+        for (const QString& text : textsOf(window)) {
+            const QString shown = text.section(u'\t', 0, 0);
+            EXPECT_TRUE(translator.looked(shown) || isReading(shown) ||
+                        isReadingWithLookedUpWords(shown))
+                << "not translated: " << text.toStdString();
+        }
+    }
+
+    RecordingTranslator translator{QString::fromLatin1(GetParam())};
+};
+
+TEST_P(TranslatedWindows, TheMainWindowAndItsSystemMenuShowOnlyTranslatedTexts) {
+    open();
+    expectAllLookedUp(&dialog);
+    QStringList buttons;
+    for (auto* button : dialog.findChildren<QAbstractButton*>())
+        buttons << button->text();
+    EXPECT_EQ(sharedMnemonics(buttons), QStringList());
+    QStringList items;
+    for (QAction* action : dialog.systemMenu()->actions())
+        items << action->text();
+    EXPECT_EQ(items.size(), 4); // Minimize, Close, the separator and the About item
+    EXPECT_EQ(sharedMnemonics(items), QStringList());
+}
+
+TEST_P(TranslatedWindows, TheAboutBoxAndTheProgressWindowShowOnlyTranslatedTexts) {
+    open();
+    AboutDialog about(&dialog);
+    expectAllLookedUp(&about);
+    ProgressDialog progress(&dialog, 100);
+    expectAllLookedUp(&progress);
+}
+
+TEST_P(TranslatedWindows, TheNoteMenuNamesEveryNoteInTheLanguage) {
+    open();
+    QStringList names;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* octave : menu->actions())
+            for (QAction* note : octave->menu()->actions())
+                names << note->text();
+        menu->close();
+    });
+    QSlider* slider = control<QSlider>(Res::frequencySlider);
+    const QPoint at = slider->mapTo(&dialog, QPoint(5, 5));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, dialog.mapToGlobal(at));
+    QApplication::sendEvent(&dialog, &event);
+    ASSERT_EQ(names.size(), qsizetype(noteTable().size()));
+    for (size_t i = 0; i < noteTable().size(); ++i)
+        EXPECT_TRUE(translator.looked(names[qsizetype(i)])) << noteTable()[i].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, TranslatedWindows, testing::Values("", "de"), [](const auto& info) {
+    return std::string(*info.param ? info.param : "en");
+});
+
+// German names its B "H"; the sharps keep their signs.
+TEST(GermanNoteMenu, NamesBAsH) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral("quavon_de"), ":/i18n"));
+    for (const Note& note : noteTable()) {
+        SCOPED_TRACE(note.name);
+        const QString name = german.translate("NoteMenu", note.name);
+        EXPECT_EQ(name, QString::fromLatin1(note.name) == u"B" ? QStringLiteral("H")
+                                                               : QString::fromLatin1(note.name));
+    }
+}
+
+} // namespace
