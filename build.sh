@@ -34,6 +34,8 @@ test_packages=(
     dpkg-dev lintian
     # A real recording (spoken words) for the tests of the level view.
     sound-theme-freedesktop
+    # The small disk of the saving tests: made with mkfs.ext4, loop-mounted with mount.
+    e2fsprogs mount
     clang libclang-rt-14-dev
 )
 

@@ -1,80 +1,125 @@
 // SPDX-License-Identifier: MIT
 #include "Profile.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
 #include <QSettings>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include <sys/stat.h>
 
 #include "DecimalDigits.h"
 
+// What an OpenProfile holds: the profile as read (none when it is not a regular file), and what
+// was stored while it lived, written when it goes.
+struct HeldProfile {
+    std::unique_ptr<QSettings> file;
+    QMap<QString, QVariant> stored;
+};
+
 namespace {
 
-// The profile that an OpenProfile holds open, or none.
-QSettings* shared = nullptr;
+HeldProfile* held = nullptr;
+
+bool told = false;
+
+// A FIFO would hold the start-up for ever, and an atomic save renames a new file over whatever a
+// link leads to, a device as well: anything at the profile's path that is not a regular file
+// (links followed) is neither read nor written. Missing is fine: the save creates it. Said once.
+bool mayUse(const QString& path) {
+    struct stat status {};
+    const bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    if (found ? S_ISREG(status.st_mode) : errno != ELOOP)
+        return true; // a regular file, or none (the rest Qt fails on quietly)
+    if (!told) {
+        told = true;
+        const QString text = QCoreApplication::translate(
+            "Profile", "%1 is not a regular file: the settings are neither read from it nor saved "
+                       "to it.");
+        std::fprintf(stderr, "quavon: %s\n", text.arg(path).toLocal8Bit().constData());
+    }
+    return false;
+}
 
 std::unique_ptr<QSettings> openProfileFile() {
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("Quavon"), QStringLiteral("quavon"));
+    const QString path = profilePath();
+    if (!mayUse(path))
+        return nullptr;
+    // This one file, without Qt's fallbacks to files of the organisation or the system.
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     // Written into a new file that replaces the old one only when complete and on the disk, so a
     // crash or a full disk leaves the old profile whole (Qt's default, relied on here).
     settings->setAtomicSyncRequired(true);
     return settings;
 }
 
-// Runs use on the shared profile, or on one opened for this call alone.
-template <typename Use> auto withProfile(Use use) {
-    if (shared != nullptr)
-        return use(*shared);
-    const std::unique_ptr<QSettings> own = openProfileFile();
-    return use(*own);
+QString keyOf(const QString& section, const QString& key) {
+    return section + u'/' + key;
 }
 
-// What was written to the shared profile, in order, and whether any of it differs from what
-// the profile held. Only then is it stored, all of it, when the profile is closed: a profile
-// that already holds every text is not written again, and the program does not wait at its end
-// for the disk to take a new copy of it (QSettings syncs its lock file and the new file; on a
-// busy disk that took up to two seconds after the window had closed).
-struct PendingWrites {
-    std::vector<std::pair<QString, QString>> texts;
-    bool changed = false;
-};
-PendingWrites* pending = nullptr;
-
-void storeText(const QString& section, const QString& key, const QString& text) {
-    const QString path = section + u'/' + key;
-    if (shared == nullptr) {
-        openProfileFile()->setValue(path, text);
-        return;
+// Whether the profile holds every value as the very text it would be written as. Then it is not
+// written again, and the program does not wait at its end for the disk to take a new copy of it
+// (QSettings syncs its lock file and the new file; on a busy disk that took up to two seconds
+// after the window had closed).
+bool holdsAlready(const QSettings& file, const QMap<QString, QVariant>& stored) {
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QVariant there = file.value(it.key());
+        if (there.typeId() != QMetaType::QString || there.toString() != it.value().toString())
+            return false;
     }
-    const QVariant stored = shared->value(path);
-    if (stored.typeId() != QMetaType::QString || stored.toString() != text)
-        pending->changed = true;
-    pending->texts.emplace_back(path, text);
+    return true;
+}
+
+// What is under the key: what was stored in this run, else what the profile holds.
+QVariant storedValue(const QString& name) {
+    if (held != nullptr)
+        return held->stored.contains(name) ? held->stored.value(name)
+               : held->file                ? held->file->value(name)
+                                           : QVariant();
+    if (const std::unique_ptr<QSettings> own = openProfileFile())
+        return own->value(name);
+    return QVariant();
+}
+
+void store(const QString& name, const QVariant& value) {
+    if (held != nullptr)
+        held->stored.insert(name, value);
+    else if (const std::unique_ptr<QSettings> own = openProfileFile())
+        own->setValue(name, value);
 }
 
 } // namespace
 
+QString profilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quavon/quavon.ini");
+}
+
 OpenProfile::OpenProfile() {
-    if (shared == nullptr) {
-        settings_ = openProfileFile().release();
-        shared = settings_;
-        pending = new PendingWrites;
+    if (held == nullptr) {
+        held_ = new HeldProfile{openProfileFile(), {}};
+        held = held_;
     }
 }
 
 OpenProfile::~OpenProfile() {
-    if (settings_ == nullptr)
+    if (held_ == nullptr)
         return;
-    if (pending->changed)
-        for (const auto& [path, text] : pending->texts)
-            settings_->setValue(path, text);
-    delete pending;
-    pending = nullptr;
-    shared = nullptr;
-    delete settings_; // writes what changed, once
+    held = nullptr;
+    // Looked at again: it may have been replaced while the program ran.
+    if (held_->file && !held_->stored.isEmpty() && !holdsAlready(*held_->file, held_->stored) &&
+        mayUse(held_->file->fileName())) {
+        for (auto it = held_->stored.cbegin(); it != held_->stored.cend(); ++it)
+            held_->file->setValue(it.key(), it.value());
+        held_->file.reset(); // writes what changed, once
+    }
+    delete held_;
 }
 
 std::optional<uint32_t> parseProfileInt(const QString& text) {
@@ -92,24 +137,22 @@ std::optional<uint32_t> parseProfileInt(const QString& text) {
 }
 
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue) {
-    const QVariant stored =
-        withProfile([&](QSettings& profile) { return profile.value(section + u'/' + key); });
+    const QVariant stored = storedValue(keyOf(section, key));
     // A text with commas comes back as a list, which is no integer either.
     if (!stored.isValid() || stored.typeId() == QMetaType::QStringList)
         return defaultValue;
     return parseProfileInt(stored.toString()).value_or(defaultValue);
 }
 
+void writeProfileInt(const QString& section, const QString& key, int32_t value) {
+    store(keyOf(section, key), value);
+}
+
 QString readProfileString(const QString& section, const QString& key) {
-    const QVariant stored =
-        withProfile([&](QSettings& profile) { return profile.value(section + u'/' + key); });
+    const QVariant stored = storedValue(keyOf(section, key));
     return stored.typeId() == QMetaType::QString ? stored.toString() : QString();
 }
 
 void writeProfileString(const QString& section, const QString& key, const QString& value) {
-    storeText(section, key, value);
-}
-
-void writeProfileInt(const QString& section, const QString& key, int32_t value) {
-    storeText(section, key, QString::number(value));
+    store(keyOf(section, key), value);
 }

@@ -6,13 +6,19 @@
 #include <optional>
 
 // The settings profile: integers under keys in sections of an INI file in the user's config
-// folder (Quavon/quavon.ini below $XDG_CONFIG_HOME, or ~/.config).
+// folder (Quavon/quavon.ini below $XDG_CONFIG_HOME, or ~/.config). A link to a regular file is
+// followed, and kept when the profile is saved. Anything else at that path (a FIFO, a device, a
+// folder, directly or through links) counts as no profile, giving the defaults, and is never
+// written; the program says so once on stderr.
 
-class QSettings;
+struct HeldProfile;
+
+// Where the profile is.
+QString profilePath();
 
 // While one lives, every read and write below shares its open profile: the file is read once,
-// when the first key is read, and written once, when it goes, in one step. Without one, each
-// call opens the profile by itself. Opening a second while one lives changes nothing.
+// when it is made, and written once, when it goes, in one step. Without one, each call opens
+// the profile by itself. Opening a second while one lives changes nothing.
 class OpenProfile {
   public:
     OpenProfile();
@@ -21,7 +27,7 @@ class OpenProfile {
     OpenProfile& operator=(const OpenProfile&) = delete;
 
   private:
-    QSettings* settings_ = nullptr;
+    HeldProfile* held_ = nullptr;
 };
 
 // The integer under the key, taken as unsigned 32-bit; the default when the profile, the section

@@ -27,7 +27,9 @@ inline int16_t mixWithWet(int16_t s, double wet, int32_t threshold, double drySh
 
 // The one loop the engine spends its time in. The compiler vectorises it; an AVX2 build of it,
 // picked when the program starts on a processor that has AVX2, is a fifth faster than SSE2's.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer's build has the one build only: the pick runs while the program is loaded,
+// before the sanitizer's run time is set up, and instrumented it crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #endif
 void mixBlock(const int16_t* in, const double* wet, int16_t* out, size_t count, int32_t threshold,

@@ -14,8 +14,13 @@ constexpr size_t blockSamples = 1 << 16;
 LevelReading readLevels(const std::string& path, bool checkShape, uint32_t columns,
                         const std::function<void(LevelCounter&)>& afterBlock,
                         const std::function<bool()>& stop) {
+    return readLevels(openInputFile(path, checkShape), columns, afterBlock, stop);
+}
+
+LevelReading readLevels(OpenedInput input, uint32_t columns,
+                        const std::function<void(LevelCounter&)>& afterBlock,
+                        const std::function<bool()>& stop) {
     LevelReading reading;
-    OpenedInput input = openInputFile(path, checkShape);
     if (!input.file) {
         reading.error = input.error;
         return reading;

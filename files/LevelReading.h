@@ -32,3 +32,9 @@ struct LevelReading {
 LevelReading readLevels(const std::string& path, bool checkShape, uint32_t columns,
                         const std::function<void(LevelCounter&)>& afterBlock = {},
                         const std::function<bool()>& stop = {});
+
+// The same for an input opened already (by openInputFile or openStandardInput); a refused one
+// ends as `refused` with its error.
+LevelReading readLevels(OpenedInput input, uint32_t columns,
+                        const std::function<void(LevelCounter&)>& afterBlock = {},
+                        const std::function<bool()>& stop = {});

@@ -2,76 +2,16 @@
 #include "OutputFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <random>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-// Keeps hidden names well below the 255-byte limit of a name, whatever the target is called.
-std::string stemOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string().substr(0, 64);
-}
-
-// Where a chain of symbolic links ends, also when that end does not exist (yet).
-bool followLinks(std::string& path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return true;
-        }
-        std::array<char, 4096> text{};
-        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size() - 1);
-        if (length < 0) {
-            return false;
-        }
-        const std::string next(text.data(), static_cast<size_t>(length));
-        path = next.front() == '/' ? next : folderOf(path) + "/" + next;
-    }
-    errno = ELOOP;
-    return false;
-}
-
-mode_t currentUmask() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        }
-        std::fclose(status);
-        if (found) {
-            return static_cast<mode_t>(mask);
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
-std::string randomSuffix() {
-    std::random_device random;
-    char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-    return text;
-}
 
 int bytesPerSample(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -268,92 +208,31 @@ bool OutputFile::open(const std::string& target, int format, int channels, int s
         return openDirect(fd, false, format, channels, sampleRate, frames,
                           std::move(stopRequested));
     }
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            return failWithErrno(EISDIR);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            // A FIFO without a reader refuses at once instead of waiting for one.
-            const int direct = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (direct < 0) {
-                return failWithErrno();
-            }
-            return openDirect(direct, true, format, channels, sampleRate, frames,
-                              std::move(stopRequested));
-        }
-        char* resolved = ::realpath(target.c_str(), nullptr);
-        if (resolved == nullptr) {
-            return failWithErrno();
-        }
-        target_ = resolved;
-        std::free(resolved);
-        // Renaming needs only the folder's permission; the file's own must be asked for.
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-            return failWithErrno();
-        }
-        way_ = status.st_nlink > 1 ? Way::intoLinkedFile : Way::replace;
-    } else if (errno == ENOENT) {
-        target_ = target;
-        if (!followLinks(target_)) {
-            return failWithErrno();
-        }
-        way_ = Way::replace;
-    } else {
-        return failWithErrno();
+    stop_ = stopRequested;
+    if (!replacement_.open(target)) {
+        return fail(replacement_.reason());
     }
-    folder_ = folderOf(target_);
-    if (!openTemporary(folder_, stemOf(target_))) {
-        return false;
+    if (replacement_.direct()) {
+        return openDirect(replacement_.releaseDirect(), true, format, channels, sampleRate, frames,
+                          std::move(stopRequested));
     }
-    if (way_ == Way::replace && S_ISREG(status.st_mode)) {
-        // Owner and group only where the user may give them; the mode in any case, after the
-        // owner, since a change of owner clears the set-id bits.
-        if (::fchown(fd_, status.st_uid, status.st_gid) != 0 &&
-            ::fchown(fd_, static_cast<uid_t>(-1), status.st_gid) != 0) {
-            // Neither is the user's to give: the file stays theirs, as a new one would.
-        }
-        if (::fchmod(fd_, status.st_mode & 07777) != 0) {
-            return failWithErrno();
-        }
-    }
-    sound_ = SndfileHandle(fd_, false, SFM_WRITE, format, channels, sampleRate);
+    sound_ =
+        SndfileHandle(replacement_.temporary(), false, SFM_WRITE, format, channels, sampleRate);
     if (sound_.rawHandle() == nullptr) {
         return fail(sf_strerror(nullptr));
     }
     return true;
 }
 
-bool OutputFile::openTemporary(const std::string& folder, const std::string& name) {
-    // The unnamed file gets its name through /proc/self/fd, so it needs /proc.
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            return true;
-        }
-        // Kernels and file systems without unnamed files answer with one of these.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return failWithErrno();
-        }
-    }
-    std::string hidden = folder + "/." + name + ".XXXXXX.tmp";
-    fd_ = ::mkostemps(hidden.data(), 4, O_CLOEXEC);
-    if (fd_ < 0) {
-        return failWithErrno();
-    }
-    named_ = hidden;
-    // mkostemps makes the file private; a new file gets what any new file would.
-    if (::fchmod(fd_, 0666 & ~currentUmask()) != 0) {
-        return failWithErrno();
-    }
-    return true;
-}
-
 bool OutputFile::openDirect(int fd, bool owned, int format, int channels, int sampleRate,
                             uint64_t frames, std::function<bool()> stopRequested) {
-    way_ = Way::direct;
     fd_ = fd;
     ownsFd_ = owned;
+    // Only a WAV header can be worked out before the first byte; FLAC and AIFF go back to it.
+    const int container = format & SF_FORMAT_TYPEMASK;
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) {
+        return fail("Only WAV can be written into a pipe or a device");
+    }
     const std::vector<uint8_t> header = headerFor(format, channels, sampleRate, frames);
     if (header.empty()) {
         return failWithErrno(EFBIG);
@@ -396,7 +275,7 @@ bool OutputFile::commit() {
     if (sound_.rawHandle() == nullptr) {
         return false;
     }
-    if (way_ == Way::direct) {
+    if (direct_) {
         sound_ = SndfileHandle(); // closing writes the pad byte after odd data
         if (direct_->error != 0) {
             return failWithErrno(direct_->error);
@@ -408,10 +287,7 @@ bool OutputFile::commit() {
         fd_ = -1;
         return !ownsFd_ || ::close(fd) == 0 || failWithErrno();
     }
-    if (!finishTemporary()) {
-        return false;
-    }
-    return way_ == Way::replace ? nameTemporary() : copyIntoTarget();
+    return finishTemporary() && (replacement_.commit(stop_) || fail(replacement_.reason()));
 }
 
 bool OutputFile::finishTemporary() {
@@ -423,84 +299,7 @@ bool OutputFile::finishTemporary() {
     sound_ = SndfileHandle();
     // On the disk before it gets the target's name, so that a crash cannot leave that name on
     // a file whose data never arrived.
-    return ::fdatasync(fd_) == 0 || failWithErrno();
-}
-
-bool OutputFile::nameTemporary() {
-    if (named_.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
-        if (errno != EEXIST) {
-            return failWithErrno();
-        }
-        // A link cannot take the place of an existing name: the file gets a hidden name first
-        // and is renamed over the target from there.
-        for (int attempt = 0; attempt < 100 && named_.empty(); ++attempt) {
-            const std::string hidden =
-                folder_ + "/." + stemOf(target_) + "." + randomSuffix() + ".tmp";
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
-                named_ = hidden;
-            } else if (errno != EEXIST) {
-                return failWithErrno();
-            }
-        }
-        if (named_.empty()) {
-            return failWithErrno(EEXIST);
-        }
-    }
-    if (::rename(named_.c_str(), target_.c_str()) != 0) {
-        return failWithErrno();
-    }
-    named_.clear();
-    return true;
-}
-
-bool OutputFile::copyIntoTarget() {
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
-        return failWithErrno();
-    }
-    const int out = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (out < 0) {
-        return failWithErrno();
-    }
-    auto failed = [&] {
-        const int error = errno;
-        ::close(out);
-        return failWithErrno(error);
-    };
-    // Room for all of it before the first old byte is overwritten, where the file system can
-    // promise it; a full disk then stops the copy before it starts.
-    if (::fallocate(out, 0, 0, status.st_size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
-        return failed();
-    }
-    std::vector<uint8_t> block(1 << 20);
-    for (off_t at = 0; at < status.st_size;) {
-        const ssize_t got = ::pread(fd_, block.data(), block.size(), at);
-        if (got <= 0) {
-            errno = got == 0 ? EIO : errno;
-            return failed();
-        }
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t done =
-                ::pwrite(out, block.data() + put, static_cast<size_t>(got - put), at + put);
-            if (done == 0) {
-                errno = ENOSPC;
-            }
-            if ((done < 0 && errno != EINTR) || done == 0) {
-                return failed();
-            }
-            put += std::max<ssize_t>(done, 0);
-        }
-        at += got;
-    }
-    if (::ftruncate(out, status.st_size) != 0 || ::fdatasync(out) != 0) {
-        return failed();
-    }
-    return ::close(out) == 0 || failWithErrno();
+    return ::fdatasync(replacement_.temporary()) == 0 || failWithErrno();
 }
 
 void OutputFile::discard() {
@@ -509,8 +308,4 @@ void OutputFile::discard() {
         ::close(fd_);
     }
     fd_ = -1;
-    if (!named_.empty()) {
-        ::unlink(named_.c_str());
-        named_.clear();
-    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <sndfile.hh>
 
 #include <cstdint>
@@ -17,10 +19,12 @@
 //   replaced file's mode, and its owner and group where permitted, carry over. A target the
 //   user may not write is refused.
 // - A regular file with more than one name (hard links) keeps its inode: the new file is written
-//   completely aside first, and only then copied over the old contents.
+//   completely aside first, and only then copied over the old contents, which are kept aside
+//   until the copy is through (FileReplacement.h).
 // - Anything else (a FIFO, a character device, standard output) is written directly, with a
 //   header that is right from the first byte, since the number of frames is known beforehand.
-// - A symbolic link is followed, also when it dangles: the file it names is created.
+// - A symbolic link is followed, by the kernel, also when it dangles: the file it names is
+//   created.
 class OutputFile {
   public:
     OutputFile();
@@ -42,26 +46,20 @@ class OutputFile {
 
   private:
     struct Direct;
-    enum class Way { replace, intoLinkedFile, direct };
 
     bool fail(const std::string& reason);
     bool failWithErrno();
     bool failWithErrno(int error);
-    bool openTemporary(const std::string& folder, const std::string& name);
     bool openDirect(int fd, bool owned, int format, int channels, int sampleRate, uint64_t frames,
                     std::function<bool()> stopRequested);
     bool finishTemporary();
-    bool nameTemporary();
-    bool copyIntoTarget();
     void discard();
 
-    Way way_ = Way::replace;
-    std::string target_;  // the file to create or replace, links resolved
-    std::string folder_;  // the target's folder
-    std::string named_;   // the hidden temporary file's name, when there is no unnamed one
-    int fd_ = -1;         // the temporary file, or the direct target
+    FileReplacement replacement_; // unless written directly
+    std::function<bool()> stop_;
+    int fd_ = -1;         // the direct target
     bool ownsFd_ = true;  // false for a descriptor handed in
-    SndfileHandle sound_; // libsndfile over fd_
+    SndfileHandle sound_; // libsndfile over the new file or the direct target
     std::unique_ptr<Direct> direct_;
     std::string reason_;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,8 @@ namespace {
 constexpr size_t blockSamples = 4096;
 
 constexpr uint32_t exportRate = 44100;
+
+constexpr const char* inputShrank = "the file became shorter while it was read";
 
 // The width of a linear PCM encoding in bits, or 0 for any other encoding.
 int linearPcmBits(int format) {
@@ -52,12 +57,46 @@ bool isWavContainer(int format) {
     return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX;
 }
 
+bool isAccepted(int format, InputContainers accepted) {
+    const int container = format & SF_FORMAT_TYPEMASK;
+    return isWavContainer(format) || (accepted == InputContainers::wavFlacAiff &&
+                                      (container == SF_FORMAT_FLAC || container == SF_FORMAT_AIFF));
+}
+
+int containerCode(Container container) {
+    switch (container) {
+    case Container::flac:
+        return SF_FORMAT_FLAC;
+    case Container::aiff:
+        return SF_FORMAT_AIFF;
+    case Container::wav:
+        break;
+    }
+    return SF_FORMAT_WAV;
+}
+
+// FileMessage::shapeChannels or shapeOneChannel with the numbers in place of %1, %2 and %3.
+std::string shapeText(const std::array<uint32_t, 3>& shape, const FileError::Translate& translate) {
+    const char* pattern = shape[2] == 1 ? FileMessage::shapeOneChannel : FileMessage::shapeChannels;
+    std::string text = translate ? translate(pattern) : pattern;
+    for (size_t n = 0; n < shape.size(); ++n) {
+        const std::string mark = "%" + std::to_string(n + 1);
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) {
+            text.replace(at, mark.size(), std::to_string(shape[n]));
+        }
+    }
+    return text;
+}
+
 // Runs `samples` input samples through the run in blocks of whole frames. Each block's output
 // goes where destination(done, count) says and is then handed to deliver, which returns false
-// to stop. After each block the progress hears done / samplesPerStep.
+// to stop. After each block the progress hears done / samplesPerStep. An input that delivers
+// less than a block stops it too, and sets shrank.
 template <typename Destination, typename Deliver>
 bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint32_t samplesPerStep,
-                    ProgressSteps& progress, Destination destination, Deliver deliver) {
+                    ProgressSteps& progress, bool& shrank, Destination destination,
+                    Deliver deliver) {
     const size_t frameSamples = std::max<uint32_t>(input.info().channels, 1);
     const size_t block = std::max<size_t>(blockSamples / frameSamples, 1) * frameSamples;
     std::vector<int16_t> in(block);
@@ -65,7 +104,10 @@ bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint
         const size_t count = static_cast<size_t>(std::min<uint64_t>(block, samples - done));
         const std::span<int16_t> inBlock(in.data(), count);
         const std::span<int16_t> outBlock = destination(done, count);
-        input.read(inBlock);
+        if (input.read(inBlock) < count) {
+            shrank = true;
+            return false;
+        }
         run.process(inBlock, outBlock);
         if (!deliver(std::span<const int16_t>(outBlock))) {
             return false;
@@ -79,13 +121,16 @@ bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint
 } // namespace
 
 // The descriptor is the program's own, so that it can be opened without waiting and checked
-// before libsndfile sees it; the handle is closed first.
+// before libsndfile sees it; the handle is closed first. Standard input is read, not closed.
 struct InputFile::Handle {
     ~Handle() {
         sound = SndfileHandle();
-        ::close(fd);
+        if (owned) {
+            ::close(fd);
+        }
     }
     int fd = -1;
+    bool owned = true;
     SndfileHandle sound;
     std::string path;
     struct stat opened {};
@@ -95,6 +140,10 @@ InputFile::InputFile(std::unique_ptr<Handle> handle, const InputInfo& info)
     : handle_(std::move(handle)), info_(info) {}
 
 InputFile::~InputFile() = default;
+
+const std::string& InputFile::path() const {
+    return handle_->path;
+}
 
 size_t InputFile::read(std::span<int16_t> out) {
     const size_t whole = out.size() / info_.channels * info_.channels;
@@ -109,6 +158,10 @@ size_t InputFile::read(std::span<int16_t> out) {
 }
 
 InputFile::Change InputFile::changeSinceOpened() const {
+    // Standard input has no path, and what came through a pipe is held in a copy of its own.
+    if (handle_->path.empty()) {
+        return Change::none;
+    }
     const struct stat& opened = handle_->opened;
     struct stat now {};
     if (::stat(handle_->path.c_str(), &now) != 0) {
@@ -125,41 +178,30 @@ InputFile::Change InputFile::changeSinceOpened() const {
     return Change::none;
 }
 
-std::string FileError::text() const {
-    std::string whole = message != nullptr ? message : "";
+std::string FileError::text(const Translate& translate) const {
+    if (message == nullptr) {
+        return {};
+    }
+    std::string whole = translate ? translate(message) : message;
     // By text: a sanitizer build keeps a copy of each literal per translation unit.
-    const std::string_view text = whole;
+    const std::string_view text = message;
     const bool fileError = text == FileMessage::openFailed || text == FileMessage::writeFailed ||
-                           text == FileMessage::saveFailed;
-    if (fileError && !reason.empty()) {
+                           text == FileMessage::saveFailed || text == FileMessage::wrongShape;
+    const std::string second =
+        text == FileMessage::wrongShape && shape[0] != 0 ? shapeText(shape, translate) : reason;
+    if (fileError && !second.empty()) {
         const std::string name = std::filesystem::path(file).filename().string();
-        whole += "\n" + (name.empty() ? reason : name + ": " + reason);
+        whole += "\n" + (name.empty() ? second : name + ": " + second);
     }
     return whole;
 }
 
-OpenedInput openInputFile(const std::string& path, bool checkShape) {
-    auto refused = [&](const char* message, std::string reason) {
-        return OpenedInput{nullptr, {message, path, std::move(reason)}};
+OpenedInput InputFile::open(std::unique_ptr<Handle> handle, const std::string& name,
+                            bool checkShape, InputContainers accepted) {
+    auto refused = [&](const char* message, std::string reason,
+                       const std::array<uint32_t, 3>& shape = {}) {
+        return OpenedInput{nullptr, {message, name, std::move(reason), shape}};
     };
-    auto handle = std::make_unique<InputFile::Handle>();
-    // Without O_NONBLOCK a FIFO would hold the open until someone writes to it.
-    handle->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (handle->fd < 0) {
-        return refused(FileMessage::openFailed, std::strerror(errno));
-    }
-    struct stat status {};
-    if (::fstat(handle->fd, &status) != 0) {
-        return refused(FileMessage::openFailed, std::strerror(errno));
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return refused(FileMessage::openFailed, std::strerror(EISDIR));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return refused(FileMessage::openFailed, "Not a regular file");
-    }
-    handle->path = path;
-    handle->opened = status;
     handle->sound = SndfileHandle(handle->fd, false, SFM_READ);
     if (handle->sound.rawHandle() == nullptr) {
         return refused(FileMessage::openFailed, sf_strerror(nullptr));
@@ -177,11 +219,16 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
     if (sfInfo.frames <= 0 || sfInfo.frames > std::numeric_limits<uint32_t>::max()) {
         refusal = FileMessage::openFailed;
         reason = sfInfo.frames <= 0 ? "No samples in the file" : "Too long";
-    } else if (!isWavContainer(sfInfo.format) || linearPcmBits(sfInfo.format) == 0) {
-        refusal = FileMessage::notWav;
+    } else if (!isAccepted(sfInfo.format, accepted) || linearPcmBits(sfInfo.format) == 0) {
+        refusal = accepted == InputContainers::wav || isWavContainer(sfInfo.format)
+                      ? FileMessage::notWav
+                      : FileMessage::notSoundFile;
     } else if (checkShape && (sfInfo.samplerate != 44100 || linearPcmBits(sfInfo.format) != 16 ||
                               sfInfo.channels != 1)) {
-        refusal = FileMessage::wrongShape;
+        const std::array<uint32_t, 3> shape{static_cast<uint32_t>(sfInfo.samplerate),
+                                            static_cast<uint32_t>(linearPcmBits(sfInfo.format)),
+                                            static_cast<uint32_t>(sfInfo.channels)};
+        return refused(FileMessage::wrongShape, shapeText(shape, {}), shape);
     }
     if (refusal != nullptr) {
         return refused(refusal, reason);
@@ -190,6 +237,144 @@ OpenedInput openInputFile(const std::string& path, bool checkShape) {
                          static_cast<uint32_t>(sfInfo.frames),
                          static_cast<uint32_t>(sfInfo.channels), sfInfo.format};
     return {std::unique_ptr<InputFile>(new InputFile(std::move(handle), info)), {}};
+}
+
+OpenedInput openInputFile(const std::string& path, bool checkShape, InputContainers accepted) {
+    auto refused = [&](std::string reason) {
+        return OpenedInput{nullptr, {FileMessage::openFailed, path, std::move(reason)}};
+    };
+    auto handle = std::make_unique<InputFile::Handle>();
+    // Without O_NONBLOCK a FIFO would hold the open until someone writes to it.
+    handle->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle->fd < 0) {
+        return refused(std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(handle->fd, &status) != 0) {
+        return refused(std::strerror(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return refused(std::strerror(EISDIR));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return refused("Not a regular file");
+    }
+    handle->path = path;
+    handle->opened = status;
+    return InputFile::open(std::move(handle), path, checkShape, accepted);
+}
+
+namespace {
+
+// A pipe cannot go back, which libsndfile needs for FLAC and for a WAV header written before its
+// writer knew the length; so what comes through one is read whole, into a file in memory, and
+// read from there. Gives the file, or -1 with errno set.
+int copyOfStandardInput(const StopRequest& stop) {
+    // The largest WAV file; past it the input would be refused as too long in any case.
+    constexpr uint64_t largest = uint64_t{1} << 32;
+    const int copy = ::memfd_create("quavon standard input", MFD_CLOEXEC);
+    if (copy < 0) {
+        return -1;
+    }
+    auto failed = [copy](int error) {
+        ::close(copy);
+        errno = error;
+        return -1;
+    };
+    std::vector<char> block(1 << 16);
+    for (uint64_t total = 0;;) {
+        // Asked before every read, and at least every 100 ms while none comes: a signal can
+        // arrive just before a read, which would then wait on regardless.
+        if (stop && stop()) {
+            return failed(EINTR);
+        }
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 100);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            continue;
+        }
+        const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return failed(errno);
+        }
+        total += static_cast<uint64_t>(got);
+        if (total > largest) {
+            return failed(EFBIG);
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t done = ::write(copy, block.data() + put, static_cast<size_t>(got - put));
+            if (done < 0 && errno != EINTR) {
+                return failed(errno);
+            }
+            put += std::max<ssize_t>(done, 0);
+        }
+    }
+    if (::lseek(copy, 0, SEEK_SET) != 0) {
+        return failed(errno);
+    }
+    return copy;
+}
+
+} // namespace
+
+OpenedInput openStandardInput(bool checkShape, InputContainers accepted, const StopRequest& stop) {
+    const std::string name = "standard input";
+    auto refused = [&](std::string reason) {
+        return OpenedInput{nullptr, {FileMessage::openFailed, name, std::move(reason)}};
+    };
+    // A person would have to type the file in.
+    if (::isatty(STDIN_FILENO) == 1) {
+        return refused("Standard input is a terminal");
+    }
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) != 0) {
+        return refused(std::strerror(errno));
+    }
+    auto handle = std::make_unique<InputFile::Handle>();
+    if (S_ISREG(status.st_mode)) {
+        handle->fd = STDIN_FILENO;
+        handle->owned = false;
+    } else if ((handle->fd = copyOfStandardInput(stop)) < 0) {
+        return refused(std::strerror(errno));
+    }
+    return InputFile::open(std::move(handle), name, checkShape, accepted);
+}
+
+bool InputFile::isWrittenBy(const OutputTarget& target) const {
+    struct stat input {};
+    struct stat output {};
+    if (::fstat(handle_->fd, &input) != 0) {
+        return false;
+    }
+    const int found =
+        target.fd >= 0 ? ::fstat(target.fd, &output) : ::stat(target.path.c_str(), &output);
+    return found == 0 && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
+std::optional<Container> containerForName(std::string_view path) {
+    if (path == "-") {
+        return Container::wav;
+    }
+    std::string ending = std::filesystem::path(path).extension().string();
+    for (char& c : ending) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ending.empty() || ending == ".wav") {
+        return Container::wav;
+    }
+    if (ending == ".flac") {
+        return Container::flac;
+    }
+    if (ending == ".aiff" || ending == ".aif") {
+        return Container::aiff;
+    }
+    return std::nullopt;
 }
 
 float inputSeconds(const InputInfo& info) {
@@ -244,8 +429,8 @@ FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, floa
         return {FileMessage::writeFailed, target.path, std::strerror(EFBIG)};
     }
     OutputFile file;
-    if (!file.open(target.path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, exportRate, *samples, stop,
-                   target.fd)) {
+    if (!file.open(target.path, containerCode(target.container) | SF_FORMAT_PCM_16, 1, exportRate,
+                   *samples, stop, target.fd)) {
         return {FileMessage::writeFailed, target.path, file.reason()};
     }
     OscillatorRendering rendering(waveType, frequencyHz);
@@ -268,21 +453,30 @@ FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, floa
 FileError writeModulatedFile(InputFile& input, const OutputTarget& target, ModulationRun& run,
                              ProgressSteps& progress, const StopRequest& stop) {
     const InputInfo& in = input.info();
+    // A WAV input keeps its very format, as the window writes it; otherwise the samples' encoding
+    // goes into the target's container.
+    const int format = target.container == Container::wav && isWavContainer(in.format)
+                           ? in.format
+                           : containerCode(target.container) | (in.format & SF_FORMAT_SUBMASK);
     OutputFile file;
-    if (!file.open(target.path, in.format, static_cast<int>(in.channels),
+    if (!file.open(target.path, format, static_cast<int>(in.channels),
                    static_cast<int>(in.sampleRate), in.frames, stop, target.fd)) {
         return {FileMessage::saveFailed, target.path, file.reason()};
     }
     const uint64_t samples = static_cast<uint64_t>(in.frames) * in.channels;
     std::vector<int16_t> block;
     std::string reason;
+    bool shrank = false;
     const bool written = modulateBlocks(
-        input, run, samples, in.channels, progress,
+        input, run, samples, in.channels, progress, shrank,
         [&](uint64_t, size_t count) {
             block.resize(count);
             return std::span<int16_t>(block);
         },
         [&](std::span<const int16_t> output) { return writeBlock(file, output, stop, reason); });
+    if (shrank) {
+        return {FileMessage::openFailed, input.path(), inputShrank};
+    }
     if (!written) {
         return {FileMessage::saveFailed, target.path, reason};
     }
@@ -292,10 +486,15 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
     return {};
 }
 
-void modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
-                        ProgressSteps& progress) {
+FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
+                             ProgressSteps& progress) {
+    bool shrank = false;
     modulateBlocks(
-        input, run, out.size(), 1, progress,
+        input, run, out.size(), 1, progress, shrank,
         [&](uint64_t done, size_t count) { return out.subspan(static_cast<size_t>(done), count); },
         [](std::span<const int16_t>) { return true; });
+    if (shrank) {
+        return {FileMessage::openFailed, input.path(), inputShrank};
+    }
+    return {};
 }

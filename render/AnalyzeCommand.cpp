@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "LevelReading.h"
+#include "RenderFiles.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ AnalyzeOutcome analyze(const RenderRequest& request, const std::function<bool()>
             positions.push_back(position);
         }
     }
-    const LevelReading reading = readLevels(request.inputPath, false, 1, {}, stop);
+    const LevelReading reading = readLevels(openRenderInput(request.inputPath, stop), 1, {}, stop);
     AnalyzeOutcome outcome;
     switch (reading.end) {
     case LevelReading::End::read:

@@ -25,7 +25,7 @@ struct AnalyzeOutcome {
     std::string report;   // when neither
 };
 
-// Reads the request's input as modulate opens it (any linear PCM WAV file, every channel's
-// samples) and reports on it, for the gate positions asked for or, with none, for 0 down to
-// -80 dB in steps of 10 dB; `stop` is asked between blocks.
+// Reads the request's input as modulate opens it (WAV, FLAC or AIFF at 44100 Hz, 16-bit, mono,
+// or "-" from standard input) and reports on it, for the gate positions asked for or, with none,
+// for 0 down to -80 dB in steps of 10 dB; `stop` is asked between blocks.
 AnalyzeOutcome analyze(const RenderRequest& request, const std::function<bool()>& stop = {});

@@ -11,6 +11,7 @@
 
 #include "Modulation.h"
 #include "Progress.h"
+#include "RenderFiles.h"
 #include "RenderMessages.h"
 #include "Rendering.h"
 #include "SoundFiles.h"
@@ -63,35 +64,44 @@ bool fillWithTone(SoundOutput& sound, const Settings& settings) {
 }
 
 // Preview's loop: the whole input through the gate and the mix, the samples Modulate... writes.
-// The input must have the shape of the sound output, as Preview demands.
-bool fillWithModulation(SoundOutput& sound, const RenderRequest& request) {
-    OpenedInput input = openInputFile(request.inputPath, true);
-    if (!input.file) {
-        reportFailure(input.error);
-        return false;
-    }
-    const uint32_t frames = input.file->info().frames;
+bool fillWithModulation(SoundOutput& sound, InputFile& input, const Settings& settings) {
+    const uint32_t frames = input.info().frames;
     if (!sound.createBuffer(frames)) {
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    const Settings& settings = request.settings;
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
                       settings.mixPercent);
     ProgressSteps progress(frames, {});
-    modulateIntoBuffer(*input.file, run, sound.buffer(), progress);
+    if (const FileError error = modulateIntoBuffer(input, run, sound.buffer(), progress)) {
+        reportFailure(error);
+        return false;
+    }
     return true;
 }
 
 } // namespace
 
 int playLoop(const RenderRequest& request) {
-    // Ctrl+C and SIGTERM end the sound. They are blocked before SDL starts a thread, so that its
-    // threads inherit the mask and both signals wait here for awaitEnding.
+    // The input must have the shape of the sound output, as Preview demands. It is read first,
+    // while a signal still ends the program at once, since standard input may keep it waiting.
+    OpenedInput input;
+    if (!request.inputPath.empty()) {
+        input = openRenderInput(request.inputPath);
+        if (!input.file) {
+            reportFailure(input.error);
+            return 1;
+        }
+    }
+    // The server buffers the stream as it buffers the window's.
+    SoundOutput::prepareProcess();
+    // Ctrl+C, SIGTERM and a closed terminal end the sound. They are blocked before SDL starts a
+    // thread, so that its threads inherit the mask and the signals wait here for awaitEnding.
     sigset_t endings;
     sigemptyset(&endings);
     sigaddset(&endings, SIGINT);
     sigaddset(&endings, SIGTERM);
+    sigaddset(&endings, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
     SoundOutput sound;
@@ -99,8 +109,8 @@ int playLoop(const RenderRequest& request) {
         reportFailure(SoundMessage::outputFailed, {}, sound.failureReason());
         return 1;
     }
-    const bool filled = request.inputPath.empty() ? fillWithTone(sound, request.settings)
-                                                  : fillWithModulation(sound, request);
+    const bool filled = input.file ? fillWithModulation(sound, *input.file, request.settings)
+                                   : fillWithTone(sound, request.settings);
     if (!filled) {
         return 1;
     }

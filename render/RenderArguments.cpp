@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -78,12 +79,12 @@ std::string misused(std::string_view message) {
 }
 
 std::string unknownCommand(const std::string& name) {
-    return misused("unknown command \"" + name + "\"; it is " + commandNames() + ".");
+    return misused("unknown command " + printable(name, "\"") + "; it is " + commandNames() + ".");
 }
 
 std::string wrongValue(std::string_view option, std::string_view rule, const std::string& value) {
     return std::string(program) + ": " + std::string(option) + " must be " + std::string(rule) +
-           ", not \"" + value + "\".";
+           ", not " + printable(value, "\"") + ".";
 }
 
 // A check that passes the value on in the form CLI11 is to read, or refuses it.
@@ -255,22 +256,32 @@ const OptionRow optionRows[] = {
     // The input file may stand anywhere on the command line; the help lists it last.
     {"IN",
      nullptr,
-     "the recording: a WAV file of linear PCM samples; play takes\n"
-     "it only at 44100 Hz, 16-bit, mono",
+     "the recording, or - for standard input: WAV, FLAC or AIFF,\n"
+     "44100 Hz, 16-bit, mono",
      {no, required, withInput, required},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.inputPath);
      }},
     {"-o,--output",
      "FILE",
-     "the WAV file to write, or - for standard output; a file\n"
-     "already there is replaced",
+     "the file to write, or - for standard output; a file already\n"
+     "there is replaced. The name's ending gives the format, always\n"
+     "16-bit: .wav or none WAV, .flac FLAC, .aiff or .aif AIFF;\n"
+     "standard output is WAV",
      {required, required, no, no},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_option(names, request.outputPath)
              ->check(checked([](const std::string& text) {
                  if (text.empty()) {
                      throw Refusal(misused("the output file name is empty."));
+                 }
+                 if (!containerForName(text)) {
+                     throw Refusal(failureLine(
+                         "Unknown format " +
+                             printable(std::filesystem::path(text).extension().string(), "\"") +
+                             ": the output is WAV (.wav, or no ending), FLAC (.flac) or AIFF "
+                             "(.aiff, .aif).",
+                         text));
                  }
                  return text;
              }));
@@ -295,6 +306,7 @@ Exit status:
        the whole file
   1    a file cannot be read or written, or there is no sound output
   2    arguments are missing or out of range; nothing is written
+  129  ended by SIGHUP (the terminal closed); a file not yet whole is removed
   130  ended by Ctrl+C (SIGINT); a file not yet whole is removed
   143  ended by SIGTERM; a file not yet whole is removed
 
@@ -302,6 +314,11 @@ Examples:
   quavon-render tone --wave sine --freq 440 --seconds 3 -o tone.wav
 
   quavon-render modulate --wave square --freq 220 --gate -12.5 --mix 70 voice.wav -o gated.wav
+
+  quavon-render tone --wave square --freq 220 --seconds 10 -o tone.flac
+
+  sox take.wav -t wav -r 44100 -b 16 -c 1 - |
+    quavon-render modulate --wave sine --freq 440 --gate -20 --mix 50 - -o gated.flac
 
   quavon-render play --wave square --freq 1000 --seconds 5
 
@@ -317,10 +334,10 @@ std::string versionText() {
 
 // Every option and command as CLI11 holds them, bound to the request that parsing fills.
 struct CommandLine {
-    CLI::App app{"Writes the same WAV files as Quavon's Export... (tone) and Modulate... "
-                 "(modulate)\nwith the same settings, sample for sample, sounds the loops of "
-                 "its Play and\nPreview (play), and tells where its gate opens in a recording "
-                 "(analyze).",
+    CLI::App app{"Writes the same files as Quavon's Export... (tone) and Modulate... (modulate) "
+                 "with\nthe same settings, sample for sample, sounds the loops of its Play and "
+                 "Preview\n(play), and tells where its gate opens in a recording (analyze). It "
+                 "reads and\nwrites WAV, FLAC and AIFF; the window, WAV only.",
                  program};
     RenderRequest request;
     // Per command, the files beyond what it reads, to be refused by name.
@@ -416,17 +433,18 @@ struct CommandLine {
                     return misused(name + " takes no " + option + ".");
                 }
             }
-            return misused("unknown option \"" + option + "\".");
+            return misused("unknown option " + printable(option, "\"") + ".");
         }
         const std::vector<std::string>& files = moreFiles[index(command)];
         if (files.empty()) {
             return std::nullopt;
         }
         if (command.get_option_no_throw("IN") != nullptr) {
-            return misused(name + " reads one input file, but was given \"" + files.front() +
-                           "\" as well.");
+            return misused(name + " reads one input file, but was given " +
+                           printable(files.front(), "\"") + " as well.");
         }
-        return misused(name + " reads no file, but was given \"" + files.front() + "\".");
+        return misused(name + " reads no file, but was given " + printable(files.front(), "\"") +
+                       ".");
     }
 
     // A required option left out, or one of play's options without the others of its group.
@@ -478,12 +496,12 @@ struct CommandLine {
             }
             // The one other mismatch: an option at the very end, with no value after it.
             const std::string& last = arguments.back();
-            return misused(last.substr(0, last.find('=')) + " needs a value.");
+            return misused(printable(last.substr(0, last.find('='))) + " needs a value.");
         }
         if (std::optional<std::string> missing = missingRefusal(command)) {
             return *missing;
         }
-        return misused(error.what());
+        return misused(printable(error.what()));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "PlayCommand.h"
 #include "Progress.h"
 #include "RenderArguments.h"
+#include "RenderFiles.h"
 #include "RenderMessages.h"
 #include "SoundFiles.h"
 
@@ -42,14 +43,6 @@ void stopOnSignals() {
 
 bool stopRequested() {
     return stopSignal != 0;
-}
-
-// "-o -" writes to standard output, as sox and most sound tools read it.
-OutputTarget outputTarget(const std::string& path) {
-    if (path == "-") {
-        return OutputTarget("standard output", STDOUT_FILENO);
-    }
-    return OutputTarget(path);
 }
 
 // Some of the window's messages end in line breaks of their own; they are passed on unchanged.
@@ -92,18 +85,19 @@ class ProgressLine {
 
 FileError writeTone(const RenderRequest& request) {
     const Settings& settings = request.settings;
-    return writeOscillatorFile(outputTarget(request.outputPath), settings.waveType,
+    return writeOscillatorFile(renderOutput(request.outputPath), settings.waveType,
                                settings.frequencyHz, settings.saveLengthSeconds, stopRequested);
 }
 
-// The steps of the window's Modulate... after its dialogs: the input with the format check only,
-// then the refusal of an output that is the input, then the run.
+// The steps of the window's Modulate... after its dialogs: the input, here with the shape
+// check of its Select..., then the refusal of an output that is the input, then the run.
 FileError writeModulation(const RenderRequest& request) {
-    OpenedInput input = openInputFile(request.inputPath, false);
+    OpenedInput input = openRenderInput(request.inputPath, stopRequested);
     if (!input.file) {
         return input.error;
     }
-    if (sameFile(request.outputPath, request.inputPath)) {
+    const OutputTarget output = renderOutput(request.outputPath);
+    if (input.file->isWrittenBy(output)) {
         return {FileMessage::sameFile, request.outputPath, {}};
     }
     // For a person watching: not into a file or a pipe, nor when asked to be quiet.
@@ -112,8 +106,7 @@ FileError writeModulation(const RenderRequest& request) {
     const Settings& settings = request.settings;
     ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
                       settings.mixPercent);
-    FileError error = writeModulatedFile(*input.file, outputTarget(request.outputPath), run,
-                                         progress, stopRequested);
+    FileError error = writeModulatedFile(*input.file, output, run, progress, stopRequested);
     line.finish();
     return error;
 }
@@ -121,7 +114,8 @@ FileError writeModulation(const RenderRequest& request) {
 int analyzeRecording(const RenderRequest& request) {
     stopOnSignals();
     const AnalyzeOutcome outcome = analyze(request, stopRequested);
-    if (outcome.stopped) {
+    // Also a wait for standard input that a signal ended.
+    if (outcome.stopped || (outcome.error && stopSignal != 0)) {
         return 128 + stopSignal;
     }
     if (outcome.error) {

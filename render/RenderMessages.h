@@ -19,3 +19,10 @@ void reportFailure(std::string_view message, std::string_view file = {},
 
 // A file command's failure: its message, its file and the system's reason.
 void reportFailure(const FileError& error);
+
+// Text from the command line or the file system as a terminal can show it safely, on one line.
+// Text whose every character is printable comes back between two `plainQuotes` (none by
+// default). Any other is quoted as coreutils quotes a file name: in single quotes, each control
+// character and each byte that is not UTF-8 as a C escape, and the quote and the backslash
+// escaped too: "no<ESC>[2Jpe.wav" gives 'no\033[2Jpe.wav'.
+std::string printable(std::string_view text, std::string_view plainQuotes = {});

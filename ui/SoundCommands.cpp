@@ -144,7 +144,12 @@ void MainDialog::togglePreview() {
     {
         ProgressDialog progress(this, frames);
         ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
-        modulateIntoBuffer(*input.file, run, soundDevice.buffer(), progress.steps());
+        if (const FileError error =
+                modulateIntoBuffer(*input.file, run, soundDevice.buffer(), progress.steps())) {
+            stopPlayback(); // the buffer goes unheard
+            reportError(this, fileErrorText(error));
+            return;
+        }
         startLoopPlayback();
         input.file.reset();
         bufferCreated = true;

@@ -2,7 +2,6 @@
 #include "Translation.h"
 
 #include <QCoreApplication>
-#include <cstring>
 
 #include "SoundFiles.h"
 #include "SoundOutput.h"
@@ -12,12 +11,9 @@ QString translatedMessage(const char* message) {
 }
 
 QString fileErrorText(const FileError& error) {
-    // The whole text begins with the message; what follows it (the file and the reason) is the
-    // system's, not ours to translate.
-    const std::string whole = error.text();
-    const size_t messageLength = error.message ? std::strlen(error.message) : 0;
-    return (error.message ? translatedMessage(error.message) : QString()) +
-           QString::fromStdString(whole.substr(std::min(messageLength, whole.size())));
+    // The file's name and the system's reason stay as they are.
+    return QString::fromStdString(
+        error.text([](const char* text) { return translatedMessage(text).toStdString(); }));
 }
 
 QString soundErrorText(const char* message, const std::string& reason) {

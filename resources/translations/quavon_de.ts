@@ -378,6 +378,14 @@ The sound has stopped.</source>
         <translation>Die Tonausgabe ging verloren!
 Der Ton wurde angehalten.</translation>
     </message>
+    <message>
+        <source>%1 Hz, %2-bit, 1 channel</source>
+        <translation>%1 Hz, %2 Bit, 1 Kanal</translation>
+    </message>
+    <message>
+        <source>%1 Hz, %2-bit, %3 channels</source>
+        <translation>%1 Hz, %2 Bit, %3 Kanäle</translation>
+    </message>
 </context>
 <context>
     <name>ModalBoxes</name>
@@ -447,6 +455,13 @@ Der Ton wurde angehalten.</translation>
     <message>
         <source>B</source>
         <translation>H</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>%1 is not a regular file: the settings are neither read from it nor saved to it.</source>
+        <translation>%1 ist keine reguläre Datei: Die Einstellungen werden weder daraus gelesen noch darin gespeichert.</translation>
     </message>
 </context>
 <context>

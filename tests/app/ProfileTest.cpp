@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "MainDialog.h"
@@ -211,6 +218,232 @@ TEST_F(Profile, AFullDiskLeavesTheOldProfileWhole) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(profileState(), before);
     EXPECT_EQ(QDir(QFileInfo(profileFile()).path()).entryList(QDir::Files), names);
+}
+
+TEST_F(Profile, TheProfileIsTheFileWhereQtKeepsTheUsersSettings) {
+    EXPECT_EQ(profilePath(), profileFile());
+    EXPECT_EQ(profilePath(),
+              QSettings(QSettings::IniFormat, QSettings::UserScope, "Quavon", "quavon").fileName());
+}
+
+// What the program says once when the profile is not a regular file.
+QString notAFileLine() {
+    return "quavon: " + profileFile() +
+           " is not a regular file: the settings are neither read from it nor saved to it.\n";
+}
+
+struct FileKind {
+    mode_t type = 0;
+    ino_t inode = 0;
+    dev_t device = 0; // of a device node
+    bool operator==(const FileKind&) const = default;
+};
+
+// What path is, itself (a link) or where its links lead.
+FileKind kindOf(const QString& path, bool followed) {
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((followed ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+        return {};
+    return {static_cast<mode_t>(status.st_mode & S_IFMT), status.st_ino, status.st_rdev};
+}
+
+// Things that are not a regular file, made at the profile's path (or for the links, in the test's
+// own folder with a link at the path). A device node is one of the test's own, never the
+// machine's.
+struct NotAFile {
+    const char* name;
+    bool needsTheSuperuser;
+    std::function<bool(const QString& path, const QString& aside)> make;
+};
+
+const NotAFile notAFile[] = {
+    {"a FIFO", false,
+     [](const QString& path, const QString&) {
+         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+     }},
+    {"a link to a FIFO", false,
+     [](const QString& path, const QString& aside) {
+         return ::mkfifo(QFile::encodeName(aside).constData(), 0600) == 0 &&
+                QFile::link(aside, path);
+     }},
+    {"a link to a device", true,
+     [](const QString& path, const QString& aside) {
+         return ::mknod(QFile::encodeName(aside).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0 &&
+                QFile::link(aside, path);
+     }},
+    {"a link to a link to a device", true,
+     [](const QString& path, const QString& aside) {
+         return ::mknod(QFile::encodeName(aside).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0 &&
+                QFile::link(aside, aside + ".link") && QFile::link(aside + ".link", path);
+     }},
+    {"a folder", false, [](const QString& path, const QString&) { return QDir().mkdir(path); }},
+    {"links in a circle", false,
+     [](const QString& path, const QString& aside) {
+         return QFile::link(aside, path) && QFile::link(path, aside);
+     }},
+};
+
+// The folders that a case makes things in.
+QString asideFolder() {
+    return testFolder() + "/elsewhere";
+}
+
+void clearTheProfile() {
+    QDir(QFileInfo(profileFile()).path()).removeRecursively();
+    QDir(asideFolder()).removeRecursively();
+}
+
+// A case's thing at the profile's path, in fresh folders, and what it is before the program runs.
+struct Made {
+    bool done = false;
+    bool skipped = false;
+    FileKind itself;
+    FileKind led;
+};
+
+Made makeAtTheProfile(const NotAFile& c) {
+    if (c.needsTheSuperuser && ::geteuid() != 0) {
+        std::cout << "skipped " << c.name << ": only the superuser makes device nodes\n";
+        return {false, true, {}, {}};
+    }
+    clearTheProfile();
+    QDir().mkpath(QFileInfo(profileFile()).path());
+    QDir().mkpath(asideFolder());
+    if (!c.make(profileFile(), asideFolder() + "/thing"))
+        return {};
+    return {true, false, kindOf(profileFile(), false), kindOf(profileFile(), true)};
+}
+
+TEST_F(Profile, AProfileThatIsNotARegularFileGivesTheDefaultsAndIsNeverWritten) {
+    const QString configFolder = QFileInfo(profileFile()).path();
+    for (const NotAFile& c : notAFile) {
+        SCOPED_TRACE(c.name);
+        const Made made = makeAtTheProfile(c);
+        if (made.skipped)
+            continue;
+        ASSERT_TRUE(made.done);
+        const QStringList namesBefore =
+            QDir(configFolder)
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString err = testFolder() + "/stderr.txt";
+        // In a child, so that the program's "once" is this case's, and so that a read that
+        // waits is ended rather than holding the test.
+        const int result = runInChild([&] {
+            ::alarm(20);
+            const int errFile = ::open(QFile::encodeName(err).constData(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ::dup2(errFile, STDERR_FILENO);
+            {
+                OpenProfile profile;
+                MainDialog dialog;
+                loadSettings(dialog);
+                if (dialog.frequencyHz != 440.0f || dialog.mixPercent != 50u)
+                    return 1;
+                dialog.frequencyHz = 1000.0f;
+                saveSettings(dialog);
+            }
+            // Also each call by itself.
+            writeProfileInt("Zeb Info", "zebModMix", 70);
+            return readProfileInt("Zeb Info", "zebModMix", 50) == 50u ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(kindOf(profileFile(), false), made.itself);
+        EXPECT_EQ(kindOf(profileFile(), true), made.led);
+        EXPECT_EQ(
+            QDir(configFolder)
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            namesBefore);
+        QFile said(err);
+        ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(said.readAll()), notAFileLine());
+    }
+    clearTheProfile();
+}
+
+// As dotfile managers keep it: the profile is a link to a file of theirs, read through the link
+// and saved through it, and the link stays.
+TEST_F(Profile, ALinkToARegularFileIsFollowedAndKept) {
+    const QString dotfiles = testFolder() + "/dotfiles";
+    QDir().mkpath(dotfiles);
+    QDir().mkpath(QFileInfo(profileFile()).path());
+    {
+        QFile real(dotfiles + "/quavon.ini");
+        ASSERT_TRUE(real.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        real.write("[Zeb Info]\nzebFreq=1000\nzebModMix=20\n");
+    }
+    ASSERT_TRUE(QFile::link("../../dotfiles/quavon.ini", profileFile()));
+    testing::internal::CaptureStderr();
+    {
+        OpenProfile profile;
+        MainDialog dialog;
+        loadSettings(dialog);
+        EXPECT_EQ(dialog.frequencyHz, 1000.0f);
+        EXPECT_EQ(dialog.mixPercent, 20u);
+        dialog.mixPercent = 70;
+        saveSettings(dialog);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(QFileInfo(profileFile()).symLinkTarget(), dotfiles + "/quavon.ini");
+    QSettings real(dotfiles + "/quavon.ini", QSettings::IniFormat);
+    EXPECT_EQ(real.value("Zeb Info/zebFreq").toString(), "1000");
+    EXPECT_EQ(real.value("Zeb Info/zebModMix").toString(), "70");
+    QFile::remove(profileFile());
+    QDir(dotfiles).removeRecursively();
+}
+
+// Whether the process has its handler of SIGTERM in place (a running window), from its status.
+bool catchesTerminate(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+// The real program with a FIFO, or a link to a device, as its profile: it starts, runs until
+// told to end, and ends without writing over it, saying so once.
+TEST_F(Profile, TheProgramStartsAndEndsBesideAProfileThatIsNotARegularFile) {
+    const QString configFolder = QFileInfo(profileFile()).path();
+    for (const NotAFile& c : {notAFile[0], notAFile[2]}) {
+        SCOPED_TRACE(c.name);
+        const Made made = makeAtTheProfile(c);
+        if (made.skipped)
+            continue;
+        ASSERT_TRUE(made.done);
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("SDL_AUDIODRIVER", "disk");
+        environment.insert("SDL_DISKAUDIOFILE", testFolder() + "/program-sound.raw");
+        program.setProcessEnvironment(environment);
+        program.start(QUAVON_BINARY, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!catchesTerminate(program.processId())) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                program.kill();
+                program.waitForFinished();
+                FAIL() << "the program did not get as far as its window";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(err.count(notAFileLine()), 1) << err.toStdString();
+        EXPECT_EQ(kindOf(profileFile(), false), made.itself);
+        EXPECT_EQ(kindOf(profileFile(), true), made.led);
+        EXPECT_EQ(
+            QDir(configFolder)
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"quavon.ini"});
+    }
+    clearTheProfile();
 }
 
 // Writing the profile means waiting for the disk, at the program's end; a profile that already

@@ -160,6 +160,67 @@ TEST_F(E2eServerStream, IsNamedQuavonWithARoleAndTheProgramsIcon) {
     quit();
 }
 
+using E2eServerBuffering = SoundServerSession;
+
+// How much the server holds of the one stream open, in milliseconds: near the top of many looks
+// (four in five below it), where it is filled up to the target length it was asked for, without
+// the odd look that catches a fill larger than the rest.
+double bufferedMilliseconds(const SoundServer& server) {
+    std::vector<double> looks;
+    while (looks.size() < 40) {
+        const std::vector<double> latencies = server.sinkInputBufferLatencies();
+        EXPECT_EQ(latencies.size(), 1u);
+        if (latencies.size() != 1)
+            return 0;
+        looks.push_back(latencies[0] / 1000);
+        std::this_thread::sleep_for(7ms);
+    }
+    std::nth_element(looks.begin(), looks.begin() + 32, looks.end());
+    return looks[32];
+}
+
+// quavon-render play asks the server for the buffering the window asks for, so that the server
+// (PipeWire's graph above all) runs the stream at the same periods; a latency the user chose
+// stays theirs.
+TEST_F(E2eServerBuffering, PlayOnTheCommandLineIsBufferedAsTheWindowsPlay) {
+    start();
+    waitForStreams(0);
+    waitForFocus(mainWindow);
+    keys({"alt+p"});
+    waitForStreams(1);
+    const double window = bufferedMilliseconds(*server);
+    keys({"alt+p"});
+    waitForStreams(0);
+    quit();
+
+    // The stream that sounds, not the one quavon-render opens and closes to try the output.
+    auto bufferedForCommandLine = [&](const QProcessEnvironment& environment) {
+        startRecording();
+        QProcess render;
+        render.setProcessEnvironment(environment);
+        render.start(QStringLiteral(QUAVON_RENDER_BINARY),
+                     {"play", "--wave", "sine", "--freq", "440", "--seconds", "60"});
+        EXPECT_TRUE(render.waitForStarted());
+        recording->waitForSound(4410);
+        const double buffered = bufferedMilliseconds(*server);
+        render.terminate();
+        EXPECT_TRUE(render.waitForFinished(15000));
+        EXPECT_EQ(render.exitCode(), 143) << render.readAllStandardError().toStdString();
+        recording.reset();
+        waitForStreams(0);
+        return buffered;
+    };
+    // Without the window's request SDL's own asks for half as much.
+    const double commandLine = bufferedForCommandLine(environment());
+    EXPECT_GT(commandLine, window * 0.6);
+    EXPECT_LT(commandLine, window * 1.4);
+
+    QProcessEnvironment chosen = environment();
+    chosen.insert(QStringLiteral("PULSE_LATENCY_MSEC"), QStringLiteral("12"));
+    const double own = bufferedForCommandLine(chosen);
+    EXPECT_LT(own, window * 0.6) << "window " << window << " ms";
+}
+
 using E2eServerPreview = SoundServerSession;
 
 TEST_F(E2eServerPreview, SoundsTheModulatedInputInALoopUntilTheWindowCloses) {

@@ -152,6 +152,16 @@ std::vector<std::map<QString, QString>> SoundServer::sinkInputProperties() const
     return streams;
 }
 
+std::vector<double> SoundServer::sinkInputBufferLatencies() const {
+    std::vector<double> latencies;
+    static const QRegularExpression buffered(
+        QStringLiteral("^\\s+Buffer Latency: ([0-9.]+) usec$"));
+    for (const QString& line : pactl({"list", "sink-inputs"}).split(u'\n'))
+        if (const auto match = buffered.match(line); match.hasMatch())
+            latencies.push_back(match.captured(1).toDouble());
+    return latencies;
+}
+
 // Small fragments, so that what was played shows up in the recording within milliseconds.
 MonitorRecording::MonitorRecording(const SoundServer& server)
     : recorder_({server.address().toStdString(), "quavon_test.monitor", "quavon tests",

@@ -34,6 +34,9 @@ class SoundServer {
     // The properties of each playback stream now open, as `pactl list sink-inputs` lists them:
     // "media.name" -> "Quavon", ...
     std::vector<std::map<QString, QString>> sinkInputProperties() const;
+    // What the server holds of each playback stream now open, in microseconds: its "Buffer
+    // Latency" in `pactl list sink-inputs`.
+    std::vector<double> sinkInputBufferLatencies() const;
 
     // Kills the server at once, as a crash would, and waits until it is gone.
     void kill();

@@ -30,7 +30,10 @@ void put16(std::vector<uint8_t>& bytes, uint16_t value) {
 }
 
 void putTag(std::vector<uint8_t>& bytes, const char* tag) {
-    bytes.insert(bytes.end(), tag, tag + 4);
+    // Byte by byte: GCC 12 warns of an overflow that is not there in insert() at -O2 with TSan.
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<uint8_t>(tag[i]));
+    }
 }
 
 // The 44-byte header of a 16-bit mono 44100 Hz file of n samples, built field by field.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 struct TextCase {
@@ -45,6 +47,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"no file name",
                              {FileMessage::openFailed, "/", "Is a directory"},
                              "Error in opening file.\nIs a directory"},
+                    // The wrong shape names the file and what it is.
+                    TextCase{"wrong shape",
+                             {FileMessage::wrongShape,
+                              "/home/me/take1.wav",
+                              "48000 Hz, 16-bit, 2 channels",
+                              {48000, 16, 2}},
+                             "Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+                             "take1.wav: 48000 Hz, 16-bit, 2 channels"},
+                    TextCase{"wrong shape of one channel",
+                             {FileMessage::wrongShape, "take1.wav", {}, {22050, 8, 1}},
+                             "Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+                             "take1.wav: 22050 Hz, 8-bit, 1 channel"},
                     TextCase{"success", {}, ""}),
     [](const testing::TestParamInfo<TextCase>& info) {
         std::string name = info.param.name;
@@ -54,5 +68,24 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A translation takes the message and the words of a shape; the numbers, the file's name and
+// the system's reasons stay as they are.
+TEST(TranslatedFileErrorText, TakesOurWordsOnly) {
+    const std::map<std::string, std::string> german{
+        {FileMessage::wrongShape, "Falsche Form."},
+        {FileMessage::shapeChannels, "%1 Hz, %2 Bit, %3 Kanäle"},
+        {FileMessage::shapeOneChannel, "%1 Hz, %2 Bit, 1 Kanal"},
+        {FileMessage::openFailed, "Fehler beim Öffnen."}};
+    const FileError::Translate translate = [&](const char* text) { return german.at(text); };
+    EXPECT_EQ(
+        (FileError{FileMessage::wrongShape, "a/take1.wav", {}, {96000, 24, 6}}).text(translate),
+        "Falsche Form.\ntake1.wav: 96000 Hz, 24 Bit, 6 Kanäle");
+    EXPECT_EQ((FileError{FileMessage::wrongShape, "take1.wav", {}, {48000, 16, 1}}).text(translate),
+              "Falsche Form.\ntake1.wav: 48000 Hz, 16 Bit, 1 Kanal");
+    EXPECT_EQ(
+        (FileError{FileMessage::openFailed, "take1.wav", "Permission denied"}).text(translate),
+        "Fehler beim Öffnen.\ntake1.wav: Permission denied");
+}
 
 } // namespace

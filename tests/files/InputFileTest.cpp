@@ -148,6 +148,68 @@ TEST(OpenInputFile, RefusesWithTheFirstFailingCheck) {
     }
 }
 
+// quavon-render also reads FLAC and AIFF; the window keeps to WAV. The checks run as before.
+TEST(OpenInputFile, TheCommandLineAlsoTakesFlacAndAiff) {
+    using namespace FileMessage;
+    const struct {
+        const char* name;
+        int format;
+        int channels;
+        const char* windows;     // the message with the window's WAV only, or nullptr
+        const char* commandLine; // the same with WAV, FLAC and AIFF
+    } cases[] = {
+        {"WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, nullptr, nullptr},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, notWav, nullptr},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, notWav, nullptr},
+        {"stereo FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, notWav, wrongShape},
+        {"24-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, notWav, wrongShape},
+        {"float AIFF", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 1, notWav, notSoundFile},
+        {"float WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, notWav, notWav},
+        {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, notWav, notSoundFile},
+        {"CAF", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1, notWav, notSoundFile},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".sound");
+        sound(path, c.format, 44100, c.channels);
+        for (const InputContainers accepted :
+             {InputContainers::wav, InputContainers::wavFlacAiff}) {
+            const OpenedInput opened = openInputFile(path, true, accepted);
+            const char* expected = accepted == InputContainers::wav ? c.windows : c.commandLine;
+            if (expected == nullptr) {
+                EXPECT_NE(opened.file, nullptr) << opened.error.text();
+            } else {
+                EXPECT_STREQ(opened.error.message, expected);
+            }
+        }
+    }
+}
+
+// The shape message names the file and what it is on a second line, as the file errors do.
+TEST(OpenInputFile, AWrongShapeSaysWhatTheFileIs) {
+    const struct {
+        int format;
+        int rate;
+        int channels;
+        const char* what;
+    } cases[] = {
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, "48000 Hz, 16-bit, 2 channels"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, "22050 Hz, 16-bit, 1 channel"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 44100, 1, "44100 Hz, 8-bit, 1 channel"},
+        {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 96000, 6, "96000 Hz, 24-bit, 6 channels"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 44100, 1, "44100 Hz, 32-bit, 1 channel"},
+    };
+    TempFolder folder;
+    const std::string path = folder.file("take1.wav");
+    for (const auto& c : cases) {
+        sound(path, c.format, c.rate, c.channels);
+        const OpenedInput opened = openInputFile(path, true);
+        EXPECT_EQ(opened.error.text(),
+                  std::string(FileMessage::wrongShape) + "\ntake1.wav: " + c.what);
+    }
+}
+
 TEST(OpenInputFile, GivesTheInformationRecord) {
     TempFolder folder;
     const std::string path = folder.file("in.wav");

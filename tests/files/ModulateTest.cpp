@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 struct Settings {
@@ -161,21 +163,46 @@ TEST(Modulate, ProgressStepsFollowTheJobLength) {
     }
 }
 
-TEST(Modulate, InputCutShortGoesOnWithSilence) {
-    TempFolder folder;
-    const std::string in = folder.file("in.wav");
-    const std::vector<int16_t> input = varietyOfSamples(6000);
-    writeWav(in, input);
-    const auto file = open(in, true);
-    ASSERT_NE(file, nullptr);
-    // Cut after opening: the job still runs over the frames the file had.
-    std::filesystem::resize_file(in, 44 + 2 * 5000);
-    const Settings s{Square, 440.0f, -80.0f, 50};
-    ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
-    ProgressSteps progress(6000, nullptr);
-    std::vector<int16_t> buffer(6000, 777);
-    modulateIntoBuffer(*file, run, buffer, progress);
-    std::vector<int16_t> expectedInput = input;
-    std::fill(expectedInput.begin() + 5000, expectedInput.end(), int16_t{0});
-    EXPECT_EQ(buffer, sampleBySample(s, expectedInput));
+// A recording cut after it was opened delivers fewer samples than it announced: both the file
+// and the buffer refuse it, and the file job leaves the old output whole and nothing beside it.
+TEST(Modulate, AnInputCutShortWhileItIsReadIsRefused) {
+    const struct {
+        const char* what;
+        uintmax_t bytesLeft;
+    } cuts[] = {
+        {"inside the second block", 44 + 2 * 5000},
+        {"at the end of the first block", 44 + 2 * 4096},
+        {"one frame short", 44 + 2 * 5999},
+        {"to the header alone", 44},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        TempFolder folder;
+        const std::string in = folder.file("in.wav");
+        const std::string out = folder.file("out.wav");
+        writeWav(in, varietyOfSamples(6000));
+        const std::vector<uint8_t> oldOutput(700, 0x33);
+        writeBytes(out, oldOutput);
+        const Settings s{Square, 440.0f, -80.0f, 50};
+        {
+            const auto file = open(in, true);
+            ASSERT_NE(file, nullptr);
+            std::filesystem::resize_file(in, cut.bytesLeft);
+            ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
+            ProgressSteps progress(6000, nullptr);
+            std::vector<int16_t> buffer(6000, 777);
+            EXPECT_EQ(modulateIntoBuffer(*file, run, buffer, progress).text(),
+                      "Error in opening file.\nin.wav: the file became shorter while it was read");
+        }
+        writeWav(in, varietyOfSamples(6000));
+        const auto file = open(in, false);
+        ASSERT_NE(file, nullptr);
+        std::filesystem::resize_file(in, cut.bytesLeft);
+        ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
+        ProgressSteps progress(6000, nullptr);
+        EXPECT_EQ(writeModulatedFile(*file, out, run, progress).text(),
+                  "Error in opening file.\nin.wav: the file became shorter while it was read");
+        EXPECT_EQ(readBytes(out), oldOutput);
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    }
 }

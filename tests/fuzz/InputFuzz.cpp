@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer over the input path: any bytes as the chosen input file, checked by openInputFile
-// with and without the shape check, and what opens modulated into a buffer as Preview does.
+// with and without the shape check, with the window's WAV only and with quavon-render's FLAC and
+// AIFF as well, and what opens modulated into a buffer as Preview does.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -31,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float gateDb = -static_cast<float>(provider.ConsumeIntegralInRange<int>(0, 800)) / 10.0f;
     const uint32_t mixPercent = provider.ConsumeIntegralInRange<uint32_t>(0, 100);
     const bool checkShape = provider.ConsumeBool();
+    const InputContainers accepted =
+        provider.ConsumeBool() ? InputContainers::wavFlacAiff : InputContainers::wav;
     const std::vector<uint8_t> bytes = provider.ConsumeRemainingBytes<uint8_t>();
     if (::ftruncate(file, 0) != 0 ||
         ::pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         return 0;
 
-    OpenedInput opened = openInputFile(path, checkShape);
+    OpenedInput opened = openInputFile(path, checkShape, accepted);
     if (!opened.file) {
         // A refusal always says why, in one of the messages the user knows.
         if (!opened.error || opened.error.text().empty())

@@ -24,6 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int flac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int aiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+
 // The gate lines of a report, by their gate text ("-30.0").
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -87,10 +91,10 @@ TEST(Analyze, WithoutAGateItReportsZeroDownToMinusEightyInStepsOfTen) {
 }
 
 // The counts of analyze are the samples modulate lets through, sample for sample, for a real
-// recording and for a stereo 8-bit file, which modulate takes as well.
+// recording in each container modulate reads.
 struct GateCase {
     const char* name;
-    bool stereo8;
+    int format;
     const char* gate;
     int position;
 };
@@ -104,12 +108,8 @@ class AnalyzeCountsWhatModulateLetsThrough : public testing::TestWithParam<GateC
 TEST_P(AnalyzeCountsWhatModulateLetsThrough, AtThisGate) {
     const GateCase& c = GetParam();
     TempFolder folder;
-    const std::string input = folder.file("in.wav");
-    if (c.stereo8) {
-        writeSoundFile(input, spokenWords(), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 48000, 2);
-    } else {
-        writeWav(input, spokenWords());
-    }
+    const std::string input = folder.file("in");
+    writeSoundFile(input, spokenWords(), c.format);
     const RenderRun run = runRender({"analyze", input, "--gate", c.gate});
     ASSERT_EQ(run.status, 0) << run.err;
     const uint64_t passed = passedByModulate(input, c.gate, folder);
@@ -119,13 +119,13 @@ TEST_P(AnalyzeCountsWhatModulateLetsThrough, AtThisGate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, AnalyzeCountsWhatModulateLetsThrough,
-                         testing::Values(GateCase{"SpeechAtMinus80", false, "-80", 800},
-                                         GateCase{"SpeechAtMinus30", false, "-30", 300},
-                                         GateCase{"SpeechAtMinus12p5", false, "-12.50", 125},
-                                         GateCase{"SpeechJustBelowItsPeak", false, "-6.1", 61},
-                                         GateCase{"SpeechAtZeroOpensNothing", false, "0", 0},
-                                         GateCase{"Stereo8BitAtMinus40", true, "-40", 400},
-                                         GateCase{"Stereo8BitAtMinus10", true, "-10", 100}),
+                         testing::Values(GateCase{"SpeechAtMinus80", wav, "-80", 800},
+                                         GateCase{"SpeechAtMinus30", wav, "-30", 300},
+                                         GateCase{"SpeechAtMinus12p5", wav, "-12.50", 125},
+                                         GateCase{"SpeechJustBelowItsPeak", wav, "-6.1", 61},
+                                         GateCase{"SpeechAtZeroOpensNothing", wav, "0", 0},
+                                         GateCase{"FlacAtMinus40", flac, "-40", 400},
+                                         GateCase{"AiffAtMinus10", aiff, "-10", 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every refusal of analyze for an input is modulate's, word for word, with the same status; so
@@ -149,7 +149,12 @@ TEST_P(AnalyzeRefusesAsModulateDoes, WithTheSameLineAndStatus) {
     writeWav(folder.file("in.wav"), spokenWords());
     writeWav(folder.file("empty.wav"), {});
     writeSoundFile(folder.file("float.wav"), {1, 2, 3}, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    writeSoundFile(folder.file("tone.aiff"), {1, 2, 3}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    writeSoundFile(folder.file("tone.au"), {1, 2, 3}, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+    // The shapes modulate refuses, as Select... does.
+    writeSoundFile(folder.file("stereo8.wav"), spokenWords(), SF_FORMAT_WAV | SF_FORMAT_PCM_U8,
+                   48000, 2);
+    writeSoundFile(folder.file("stereo.flac"), spokenWords(), SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                   44100, 2);
     std::filesystem::create_directory(folder.file("folder.wav"));
     const std::string input = folder.file(c.input);
     const RenderRun modulate =
@@ -167,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(, AnalyzeRefusesAsModulateDoes,
                          testing::Values(SameRefusal{"MissingFile", "missing.wav", "-30", 1},
                                          SameRefusal{"NoFrames", "empty.wav", "-30", 1},
                                          SameRefusal{"FloatingPoint", "float.wav", "-30", 1},
-                                         SameRefusal{"Aiff", "tone.aiff", "-30", 1},
+                                         SameRefusal{"Au", "tone.au", "-30", 1},
+                                         SameRefusal{"Stereo8Bit48kHz", "stereo8.wav", "-30", 1},
+                                         SameRefusal{"StereoFlac", "stereo.flac", "-30", 1},
                                          SameRefusal{"AFolder", "folder.wav", "-30", 1},
                                          SameRefusal{"GateAboveZero", "in.wav", "0.5", 2},
                                          SameRefusal{"GateBelowEighty", "in.wav", "-80.1", 2},

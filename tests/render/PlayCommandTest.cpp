@@ -9,11 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Modulation.h"
+#include "Oscillator.h"
 #include "Progress.h"
 #include "RenderProcess.h"
 #include "Rendering.h"
@@ -164,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"Sawtooth13HzUntilCtrlC", 1, "13", false, SIGINT, 130},
                     PlayCase{"Square5000HzUntilSigterm", 2, "5000", false, SIGTERM, 143},
                     PlayCase{"PreviewForASecond", 0, "440", true, 0, 0},
-                    PlayCase{"PreviewUntilCtrlC", 2, "97", true, SIGINT, 130}),
+                    PlayCase{"PreviewUntilCtrlC", 2, "97", true, SIGINT, 130},
+                    PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129}),
     [](const testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayCommand, WithoutASoundOutputItSaysSoAndFails) {
@@ -193,6 +196,23 @@ TEST(PlayCommand, AnOutputLostWhileItSoundsStopsItWithTheWindowsMessage) {
               "stream of disk was disconnected.)\n");
 }
 
+// "-" takes the recording from standard input: the loop of the same file.
+TEST(PlayCommand, DashPlaysTheRecordingFromStandardInput) {
+    TempFolder folder;
+    // In FLAC, which can only come through a pipe read whole; the loop is that of the WAV file.
+    const std::string input = folder.file("take.flac");
+    writeSoundFile(input, varietyOfSamples(20000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    writeWav(folder.file("take.wav"), varietyOfSamples(20000));
+    const std::string capture = folder.file("card.raw");
+    const std::string line = "cat '" + input + "' | SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                             capture + "' SDL_DISKAUDIODELAY=1 '" + QUAVON_RENDER_PROGRAM +
+                             "' play --wave square --freq 97 --gate -20 --mix 70 - --seconds 1" +
+                             " 2>/dev/null";
+    EXPECT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(isTheLoop(readDiskCapture(capture),
+                          previewLoop(folder.file("take.wav"), Square, 97.0f, -20.0f, 70)));
+}
+
 // Preview takes only the shape of the sound output; so does play with an input.
 TEST(PlayCommand, AnInputOfAnotherShapeIsRefusedAsPreviewRefusesIt) {
     TempFolder folder;
@@ -205,7 +225,8 @@ TEST(PlayCommand, AnInputOfAnotherShapeIsRefusedAsPreviewRefusesIt) {
     std::string message = FileMessage::wrongShape;
     std::replace(message.begin(), message.end(), '\n', ' '); // one line on a terminal
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(withoutDiskNotices(run.err), "quavon-render: " + input + ": " + message + "\n");
+    EXPECT_EQ(withoutDiskNotices(run.err),
+              "quavon-render: " + input + ": " + message + " (44100 Hz, 16-bit, 2 channels)\n");
 }
 
 } // namespace

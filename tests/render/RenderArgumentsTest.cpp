@@ -444,6 +444,11 @@ TEST(RenderArguments, HelpDescribesEveryOptionOnceAndEachCommandsUsage) {
         EXPECT_NE(first, std::string::npos) << option;
         EXPECT_EQ(text.find(line, first + 1), std::string::npos) << option << " twice";
     }
+    // Every way it ends has its line, SIGHUP's too.
+    for (const char* status : {"\n  0    ", "\n  1    ", "\n  2    ", "\n  129  ended by SIGHUP",
+                               "\n  130  ended by Ctrl+C", "\n  143  ended by SIGTERM"}) {
+        EXPECT_NE(text.find(status), std::string::npos) << status;
+    }
     // Asked of a command, it is the same help.
     EXPECT_EQ(parseRenderArguments({"play", "--help"}).message, text);
 }

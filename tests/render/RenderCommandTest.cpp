@@ -99,7 +99,6 @@ INSTANTIATE_TEST_SUITE_P(RenderCommand, ToneIsTheWindowsExport,
 
 struct ModulateCase {
     const char* name;
-    bool stereo; // a 24-bit stereo 22050 Hz input instead of a plain one
     int32_t waveType;
     const char* freq;
     const char* gate;
@@ -117,13 +116,7 @@ TEST_P(ModulateIsTheWindowsModulate, ByteForByte) {
     const ModulateCase& c = GetParam();
     TempFolder folder;
     const std::string input = folder.file("in.wav");
-    // The window's Modulate... checks the format only, so other WAV shapes go through as well.
-    if (c.stereo) {
-        writeSoundFile(input, varietyOfSamples(2 * 30001), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050,
-                       2);
-    } else {
-        writeWav(input, varietyOfSamples(100000));
-    }
+    writeWav(input, varietyOfSamples(100000));
     const std::string mine = folder.file("render.wav");
     const RenderRun run = runRender({"modulate", "--wave", waveNames[c.waveType], "--freq", c.freq,
                                      "--gate", c.gate, "--mix", c.mix, input, "-o", mine});
@@ -139,12 +132,11 @@ TEST_P(ModulateIsTheWindowsModulate, ByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     RenderCommand, ModulateIsTheWindowsModulate,
-    testing::Values(ModulateCase{"Sine440HzGate12p5Mix70", false, 0, "440", "-12.5", 125, "70"},
-                    ModulateCase{"Square1HzGate0Dry", false, 2, "1", "0", 0, "0"},
-                    ModulateCase{"Sawtooth5000HzGate80Wet", false, 1, "5000", "-80", 800, "100"},
-                    ModulateCase{"Sine2637HzGate0p1Mix1", false, 0, "2637", "-0.1", 1, "1"},
-                    ModulateCase{"Square97HzGate33p3Mix50", false, 2, "97", "-33.3", 333, "50"},
-                    ModulateCase{"StereoInput", true, 1, "440", "-6.0", 60, "30"}),
+    testing::Values(ModulateCase{"Sine440HzGate12p5Mix70", 0, "440", "-12.5", 125, "70"},
+                    ModulateCase{"Square1HzGate0Dry", 2, "1", "0", 0, "0"},
+                    ModulateCase{"Sawtooth5000HzGate80Wet", 1, "5000", "-80", 800, "100"},
+                    ModulateCase{"Sine2637HzGate0p1Mix1", 0, "2637", "-0.1", 1, "1"},
+                    ModulateCase{"Square97HzGate33p3Mix50", 2, "97", "-33.3", 333, "50"}),
     rowName<ModulateCase>);
 
 // A refusal's command line: a valid one of its command with a few options changed.
@@ -217,8 +209,16 @@ TEST_P(RefusalsExplainAndWriteNothing, OnTheCommandLine) {
     writeWav(folder.file("empty.wav"), {});
     writeSoundFile(folder.file("float.wav"), varietyOfSamples(500),
                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    writeSoundFile(folder.file("tone.aiff"), varietyOfSamples(500),
-                   SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    writeSoundFile(folder.file("tone.au"), varietyOfSamples(500), SF_FORMAT_AU | SF_FORMAT_PCM_16);
+    // The shapes Select... refuses, which modulate refuses too.
+    writeSoundFile(folder.file("48k.wav"), varietyOfSamples(500), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                   48000);
+    writeSoundFile(folder.file("stereo.wav"), varietyOfSamples(1000),
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2);
+    writeSoundFile(folder.file("8-bit.wav"), varietyOfSamples(500),
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    writeSoundFile(folder.file("stereo.flac"), varietyOfSamples(1000),
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2);
     const std::vector<std::string> names = folder.names();
     const std::vector<uint8_t> input = readBytes(folder.file("in.wav"));
 
@@ -241,6 +241,12 @@ TEST_P(RefusalsExplainAndWriteNothing, OnTheCommandLine) {
 }
 
 const std::string freqRange = "--freq must be a whole number of hertz from 1 to 5000";
+// The window's message, on one line.
+const std::string wrongShape = "Error : Input file must be a 44100 Hz, 16-bit, mono file.";
+std::string unknownFormat(const std::string& ending) {
+    return "Unknown format \"" + ending +
+           "\": the output is WAV (.wav, or no ending), FLAC (.flac) or AIFF (.aiff, .aif).\n";
+}
 const std::string gateRange = "--gate must be from 0 down to -80 dB";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,11 +298,50 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "quavon-render: {dir}/float.wav: Error : Input file is not a valid WAV file.\n",
                 true},
-        Refusal{"AiffInput",
+        Refusal{"AuInput",
                 Base::modulate,
-                {{"IN", "{dir}/tone.aiff"}},
+                {{"IN", "{dir}/tone.au"}},
                 1,
-                "quavon-render: {dir}/tone.aiff: Error : Input file is not a valid WAV file.\n",
+                "quavon-render: {dir}/tone.au: Error : Input file is not a valid WAV, FLAC or AIFF "
+                "file.\n",
+                true},
+        Refusal{"Input48kHz",
+                Base::modulate,
+                {{"IN", "{dir}/48k.wav"}},
+                1,
+                "quavon-render: {dir}/48k.wav: " + wrongShape + " (48000 Hz, 16-bit, 1 channel)\n",
+                true},
+        Refusal{"StereoInput",
+                Base::modulate,
+                {{"IN", "{dir}/stereo.wav"}},
+                1,
+                "quavon-render: {dir}/stereo.wav: " + wrongShape +
+                    " (44100 Hz, 16-bit, 2 channels)\n",
+                true},
+        Refusal{"EightBitInput",
+                Base::modulate,
+                {{"IN", "{dir}/8-bit.wav"}},
+                1,
+                "quavon-render: {dir}/8-bit.wav: " + wrongShape + " (44100 Hz, 8-bit, 1 channel)\n",
+                true},
+        Refusal{"StereoFlacInput",
+                Base::modulate,
+                {{"IN", "{dir}/stereo.flac"}},
+                1,
+                "quavon-render: {dir}/stereo.flac: " + wrongShape +
+                    " (44100 Hz, 16-bit, 2 channels)\n",
+                true},
+        Refusal{"ToneAsMp3",
+                Base::tone,
+                {{"-o", "{dir}/out.mp3"}},
+                2,
+                "quavon-render: {dir}/out.mp3: " + unknownFormat(".mp3"),
+                true},
+        Refusal{"ModulateAsOgg",
+                Base::modulate,
+                {{"-o", "{dir}/out.OGG"}},
+                2,
+                "quavon-render: {dir}/out.OGG: " + unknownFormat(".OGG"),
                 true},
         Refusal{"OutputIsTheInput",
                 Base::modulate,
@@ -324,7 +369,29 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "unknown option \"--frequency\"",
                 false},
-        Refusal{"NoCommand", Base::none, {}, 2, "Try 'quavon-render --help'.", false}),
+        Refusal{"NoCommand", Base::none, {}, 2, "Try 'quavon-render --help'.", false},
+        // A name that would clear the screen, and one that would break the line.
+        Refusal{"NameWithAnEscapeSequence",
+                Base::modulate,
+                {{"IN", "{dir}/no\033[2Jpe.wav"}},
+                1,
+                "quavon-render: '{dir}/no\\033[2Jpe.wav': Error in opening file. (No such file or "
+                "directory)\n",
+                true},
+        Refusal{
+            "NameWithALineBreak",
+            Base::tone,
+            {{"-o", "{dir}/no/two\nlines.wav"}},
+            1,
+            "quavon-render: '{dir}/no/two\\nlines.wav': Error in writing to file. (No such file "
+            "or directory)\n",
+            true},
+        Refusal{"ValueWithAnEscapeSequence",
+                Base::tone,
+                {{"--wave", "\033[2J"}},
+                2,
+                "quavon-render: --wave must be sine, sawtooth or square, not '\\033[2J'.\n",
+                true}),
     rowName<Refusal>);
 
 // "-o=FILE" writes FILE, never a file whose name begins with "=".

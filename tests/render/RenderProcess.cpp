@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -52,7 +53,7 @@ std::string readAll(int fd) {
 } // namespace
 
 RenderProcess::RenderProcess(const std::vector<std::string>& arguments,
-                             const Environment& environment) {
+                             const Environment& environment, const std::function<bool()>& inChild) {
     // Files in memory, so that a full pipe cannot stall the program and no file lands anywhere.
     out_ = ::memfd_create("render-out", MFD_CLOEXEC);
     err_ = ::memfd_create("render-err", MFD_CLOEXEC);
@@ -67,6 +68,9 @@ RenderProcess::RenderProcess(const std::vector<std::string>& arguments,
         ::dup2(err_, STDERR_FILENO);
         for (const auto& [name, value] : environment) {
             ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (inChild && !inChild()) {
+            ::_exit(126);
         }
         execRender(arguments);
     }
@@ -101,8 +105,13 @@ RenderRun RenderProcess::wait() {
     return run;
 }
 
-RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment) {
-    return RenderProcess(arguments, environment).wait();
+RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment,
+                    const std::function<bool()>& inChild) {
+    return RenderProcess(arguments, environment, inChild).wait();
+}
+
+bool becomeUser(uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
 }
 
 RenderRun runRenderOnTerminal(const std::vector<std::string>& arguments,

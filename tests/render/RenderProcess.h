@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +19,14 @@ struct RenderRun {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // quavon-render started with stdout and stderr captured apart, neither of them a terminal; it
-// runs while the test goes on, and can be sent signals.
+// runs while the test goes on, and can be sent signals. inChild, if set, runs in the new process
+// just before the program starts there (to take on another user, say); false ends the process
+// with 126 instead.
 class RenderProcess {
   public:
     explicit RenderProcess(const std::vector<std::string>& arguments,
-                           const Environment& environment = {});
+                           const Environment& environment = {},
+                           const std::function<bool()>& inChild = {});
     ~RenderProcess(); // waits for a program still running
     RenderProcess(const RenderProcess&) = delete;
     RenderProcess& operator=(const RenderProcess&) = delete;
@@ -39,7 +43,11 @@ class RenderProcess {
 };
 
 // Runs the program to its end.
-RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment = {});
+RenderRun runRender(const std::vector<std::string>& arguments, const Environment& environment = {},
+                    const std::function<bool()>& inChild = {});
+
+// For inChild: the process takes on this user, and the group of the same number.
+bool becomeUser(uid_t user);
 
 // With stdout and stderr on one pseudo-terminal, whose text comes back in `out` byte for byte
 // (the terminal's line-end translation is off). A fileSizeLimit above 0 makes every write past

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A file system without unnamed temporary files, for the tests of the named fallback: while
-// QUAVON_TEST_NO_UNNAMED_FILES is set, open() with O_TMPFILE fails with EOPNOTSUPP, as it does
-// on such a file system. Linked into a test program, or preloaded (LD_PRELOAD) into another.
+// QUAVON_TEST_NO_UNNAMED_FILES is set, open() and openat() with O_TMPFILE fail with EOPNOTSUPP,
+// as they do on such a file system. Linked into a test program, or preloaded (LD_PRELOAD) into
+// another.
 
 #include <cerrno>
 #include <cstdarg>
@@ -13,14 +14,30 @@
 namespace {
 
 using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
 
-int forward(const char* name, const char* path, int flags, mode_t mode) {
+bool refused(int flags) {
     if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("QUAVON_TEST_NO_UNNAMED_FILES")) {
         errno = EOPNOTSUPP;
+        return true;
+    }
+    return false;
+}
+
+int forward(const char* name, const char* path, int flags, mode_t mode) {
+    if (refused(flags)) {
         return -1;
     }
     static OpenFunction open = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, name));
     return open(path, flags, mode);
+}
+
+int forwardAt(const char* name, int folder, const char* path, int flags, mode_t mode) {
+    if (refused(flags)) {
+        return -1;
+    }
+    static OpenAtFunction openat = reinterpret_cast<OpenAtFunction>(dlsym(RTLD_NEXT, name));
+    return openat(folder, path, flags, mode);
 }
 
 mode_t modeArgument(int flags, va_list arguments) {
@@ -43,4 +60,20 @@ extern "C" int open64(const char* path, int flags, ...) {
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     return forward("open64", path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return forwardAt("openat", folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return forwardAt("openat64", folder, path, flags, mode);
 }

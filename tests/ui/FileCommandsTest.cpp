@@ -83,7 +83,8 @@ TEST_F(FileCommands, RefusalsAndCancelLeaveThePreviousInput) {
         std::string path;
         const char* message;
     } refusals[] = {
-        {stereo, "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
+        {stereo, "Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+                 "stereo.wav: 44100 Hz, 16-bit, 2 channels"},
         {alaw, "Error : Input file is not a valid WAV file.\n"},
         {testPath("missing.wav"), "Error in opening file.\nmissing.wav: No such file or directory"},
         {"", nullptr}, // cancelled: no message
@@ -227,7 +228,9 @@ TEST_F(FileCommands, ModulateEndsQuietlyWhenThatFirstDialogIsCancelledOrRefused)
         QStringList errors;
     } cases[] = {
         {"", {}},
-        {stereo, {"Error : Input file must be a\n44100 Hz, 16-bit, mono file."}},
+        {stereo,
+         {"Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+          "stereo.wav: 44100 Hz, 16-bit, 2 channels"}},
         {testPath("missing.wav"),
          {"Error in opening file.\nmissing.wav: No such file or directory"}},
     };
@@ -305,6 +308,47 @@ TEST_F(FileCommands, ClicksWhileTheJobCompletesItsFileAreDropped) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog.playing);
     control<QPushButton>(playButton)->click();
+}
+
+// A recording cut while Modulate... or Preview reads it is refused with the reason: the old
+// output stays whole with nothing beside it, and Preview does not start.
+TEST_F(FileCommands, ARecordingCutWhileItIsReadIsRefused) {
+    const std::string in = testPath("take1.wav");
+    const std::string out = testPath("kept.wav");
+    const std::vector<uint8_t> oldBytes(1000, 0x5A);
+    open();
+    for (const int button : {modulateButton, previewButton}) {
+        SCOPED_TRACE(button == modulateButton ? "Modulate..." : "Preview");
+        writeWav(in, recording(441000));
+        writeBytes(out, oldBytes);
+        select(in);
+        boxes.errors.clear();
+        // A tenth of the way through, the file is cut to 3000 frames.
+        QTimer::singleShot(0, [&] {
+            auto* bar = QApplication::activeModalWidget()->findChild<QProgressBar*>();
+            QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+                if (value == 100)
+                    fs::resize_file(in, 44 + 2 * 3000);
+            });
+        });
+        const auto before = fs::directory_iterator(testFolder().toStdString());
+        const size_t names = std::distance(before, fs::directory_iterator());
+        if (button == modulateButton)
+            boxes.files.push_back(QString::fromStdString(out));
+        press(button);
+        EXPECT_EQ(boxes.errors,
+                  QStringList{"Error in opening file.\ntake1.wav: the file became shorter while it "
+                              "was read"});
+        EXPECT_EQ(readBytes(out), oldBytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(testFolder().toStdString()),
+                                fs::directory_iterator()),
+                  static_cast<ptrdiff_t>(names));
+        EXPECT_FALSE(dialog.previewing);
+        EXPECT_FALSE(dialog.bufferCreated);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    // The lamps and controls are those of an idle window.
+    EXPECT_EQ(enabledControls().size(), 15u);
 }
 
 // The program's end asks a running job to stop: it leaves the old file and nothing else, and

@@ -188,7 +188,8 @@ TEST_F(FileDrop, ARefusedFileLeavesTheInputThatWasThere) {
     ASSERT_TRUE(dropFile(twoChannels));
     Outcome after = outcome();
     EXPECT_EQ(after.errors,
-              QStringList{"Error : Input file must be a\n44100 Hz, 16-bit, mono file."});
+              QStringList{"Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+                          "stereo.wav: 44100 Hz, 16-bit, 2 channels"});
     after.errors.clear();
     EXPECT_EQ(after, before);
 }

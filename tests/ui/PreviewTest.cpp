@@ -130,9 +130,11 @@ TEST_F(Preview, RefusesAnInputThatChangedOnDiskSinceItWasChosen) {
         const char* message;
     } replacements[] = {
         {"stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2,
-         "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
+         "Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+         "input.wav: 44100 Hz, 16-bit, 2 channels"},
         {"22050 Hz", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
-         "Error : Input file must be a\n44100 Hz, 16-bit, mono file."},
+         "Error : Input file must be a\n44100 Hz, 16-bit, mono file.\n"
+         "input.wav: 22050 Hz, 16-bit, 1 channel"},
         {"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
          "Error : Input file is not a valid WAV file.\n"},
     };

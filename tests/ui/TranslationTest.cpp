@@ -15,10 +15,13 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <sndfile.h>
+
 #include "AboutDialog.h"
 #include "DialogFixture.h"
 #include "NoteTable.h"
 #include "ProgressDialog.h"
+#include "SoundFixtures.h"
 
 namespace {
 
@@ -164,6 +167,32 @@ TEST_P(TranslatedWindows, TheNoteMenuNamesEveryNoteInTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(, TranslatedWindows, testing::Values("", "de"), [](const auto& info) {
     return std::string(*info.param ? info.param : "en");
 });
+
+// A recording Select... refuses for its shape is told of in German, what it is as well.
+class GermanWindow : public DialogTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(german.load(QStringLiteral("quavon_de"), ":/i18n"));
+        QCoreApplication::installTranslator(&german);
+    }
+    void TearDown() override {
+        DialogTest::TearDown();
+        QCoreApplication::removeTranslator(&german);
+    }
+    QTranslator german;
+};
+
+TEST_F(GermanWindow, SaysWhatAFileOfTheWrongShapeIs) {
+    const std::string path = testPath("Aufnahme.wav");
+    writeSoundFile(path, std::vector<int16_t>(400, 1), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2);
+    open();
+    boxes.files.push_back(QString::fromStdString(path));
+    control<QAbstractButton>(Res::selectButton)->click();
+    EXPECT_EQ(boxes.errors,
+              QStringList{QStringLiteral("Fehler: Die Eingabedatei muss eine\nMono-"
+                                         "Datei mit 44100 Hz und 16 Bit sein.\n"
+                                         "Aufnahme.wav: 48000 Hz, 16 Bit, 2 Kanäle")});
+}
 
 // German names its B "H"; the sharps keep their signs.
 TEST(GermanNoteMenu, NamesBAsH) {
