@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "DesktopSession.h"
+#include "DialogLayout.h"
 #include "PaletteColours.h"
 
 namespace {
@@ -32,6 +33,8 @@ const char* sixteenPoints = "[Appearance]\nstyle=Fusion\n[Fonts]\n"
 
 class E2eDesktopLook : public DesktopSession, public testing::WithParamInterface<Look> {
   protected:
+    // A screen as much larger as it is scaled, so that a large font has room at 2x as at 1x.
+    E2eDesktopLook() { screenSize = GetParam().scale * QSize(1024, 768); }
     void SetUp() override {
         DesktopSession::SetUp();
         QDir().mkpath(QString::fromStdString(path("config/qt6ct")));
@@ -72,7 +75,7 @@ double pictureContrast(const QImage& screen, QPoint place, int scale, QString ar
 TEST_P(E2eDarkScheme, PicturesTicksAndLampsStandOutFromTheWindow) {
     start();
     const QPoint window = geometry(mainWindow).topLeft();
-    EXPECT_EQ(geometry(mainWindow).size(), scale() * QSize(294, 284));
+    EXPECT_EQ(geometry(mainWindow).size(), scale() * QSize(294, 362));
     const QImage screen = screenshot(QStringLiteral("dark-main-window"));
     const QColor background(screen.pixel(at(window, {2, 2})));
     EXPECT_EQ(background, QColor("#222020")) << "the scheme's window colour";
@@ -158,20 +161,16 @@ using E2eLargeFont = E2eDesktopLook;
 TEST_P(E2eLargeFont, TheWindowGrowsWithTheDesktopsFont) {
     start();
     const QRect window = geometry(mainWindow);
-    if (scale() == 1) {
-        // Twice the design's 8 points: the layout is twice as large.
-        EXPECT_GE(window.width(), 1.6 * 294);
-        EXPECT_EQ(window.size(), QSize(588, 569));
-    } else {
-        // The screen (1024 x 768, 512 x 384 to the layouts) holds the layouts at 9.7 points.
-        EXPECT_EQ(window.size(), 2 * QSize(356, 345));
-    }
+    // 16 points, twice the design's, as far as the screen (1024 x 768 to the layouts) holds the
+    // main window of 196 x 223 units: a little less.
+    const int centipoints = centipointsFittingTheScreen(1600, QSize(196, 223), QSize(1024, 768));
+    EXPECT_EQ(centipoints, 1520);
+    EXPECT_EQ(window.size(), scale() * dialogUnitsToPixels(QSize(196, 223), centipoints));
+    EXPECT_GE(window.width(), 1.6 * scale() * 294);
     screenshot(QStringLiteral("large-font-main-window"));
-    const int centipoints = scale() == 1 ? 1600 : 970;
-    click(mainWindow, QPoint(scale() * (2 * 140 + 50) * 3 * centipoints / 3200,
-                             scale() * (2 * 23 + 12) * 13 * centipoints / 12800));
+    click(mainWindow, scale() * dialogUnitsToPixels(QRect(140, 23, 50, 12), centipoints).center());
     const QString about = waitForWindow(QStringLiteral("Here's zeb 411..."));
-    EXPECT_EQ(geometry(about).size(), scale() == 1 ? QSize(660, 377) : 2 * QSize(400, 229));
+    EXPECT_EQ(geometry(about).size(), scale() * dialogUnitsToPixels(QSize(220, 116), centipoints));
     screenshot(QStringLiteral("large-font-about-box"));
     waitForFocus(about);
     keys({"Return"});

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@
 // tests running side by side never share a screen. Stopped when destroyed.
 class VirtualScreen {
   public:
-    VirtualScreen();
+    explicit VirtualScreen(QSize size = QSize(1024, 768));
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen&) = delete;
     VirtualScreen& operator=(const VirtualScreen&) = delete;
@@ -145,6 +146,8 @@ class DesktopSession : public testing::Test {
 
     // Set before SetUp: whether openbox keeps its Alt+Space binding (Debian's default).
     bool windowManagerTakesAltSpace = true;
+    // Set before SetUp: the virtual screen's size in pixels.
+    QSize screenSize{1024, 768};
 
     // What the program has written to stdout and stderr so far.
     QString programOutput();
