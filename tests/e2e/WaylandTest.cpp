@@ -137,11 +137,17 @@ class E2eWayland : public testing::Test {
         environment.insert(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"),
                            bufferIntegration_);
         if (!slowWritesIn_.isEmpty()) {
-            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SLOW_WRITE_LIBRARY));
+            // Every write there takes 20 ms longer; the first one makes "<folder>.writing".
+            environment.insert(QStringLiteral("LD_PRELOAD"),
+                               QStringLiteral(INJECTED_FAULTS_LIBRARY));
             environment.insert(QStringLiteral("ASAN_OPTIONS"),
                                environment.value(QStringLiteral("ASAN_OPTIONS")) +
                                    QStringLiteral(":verify_asan_link_order=0"));
-            environment.insert(QStringLiteral("QUAVON_TEST_SLOW_WRITE"), slowWritesIn_);
+            environment.insert(QStringLiteral("QUAVON_TEST_FAULT_FOLDER"), slowWritesIn_);
+            environment.insert(QStringLiteral("QUAVON_TEST_FAULT"),
+                               QStringLiteral("write:1:slow:after"));
+            environment.insert(QStringLiteral("QUAVON_TEST_FAULT_FIRED"),
+                               slowWritesIn_ + QStringLiteral(".writing"));
         }
 
         program_->setProcessEnvironment(environment);
