@@ -243,11 +243,10 @@ DialogLayout loadLayout(int layoutId) {
 DialogLayout parseLayout(const QString& text, int layoutId) {
     // Every flag a layout may carry; one misspelt would be passed over without a word.
     static const QStringList knownFlags{
-        "autohscroll", "black",       "border",     "buddy-right", "caption",    "centred",
-        "group",       "hidden",      "horizontal", "minimizebox", "modalframe", "mono",
-        "nowrap",
-        "popup",       "sysmenu",     "tabstop",    "taskbar",     "ticks-both", "ticks-right",
-        "ticks-top",   "transparent", "vertical"};
+        "autohscroll", "black",     "border",      "buddy-right", "caption",    "centred",
+        "group",       "hidden",    "horizontal",  "minimizebox", "modalframe", "mono",
+        "nowrap",      "popup",     "sysmenu",     "tabstop",     "taskbar",    "ticks-both",
+        "ticks-right", "ticks-top", "transparent", "vertical"};
     const auto refused = [&](const std::string& what, const QStringList& w) {
         return std::runtime_error("layout " + std::to_string(layoutId) + ": " + what + " " +
                                   w.join(u' ').toStdString());
