@@ -85,7 +85,7 @@ bool copyRange(int from, int to, off_t size) {
                 continue;
             }
             if (done <= 0) {
-                errno = done == 0 ? ENOSPC : errno; // nothing taken: no room
+                errno = done == 0 ? ENOSPC : errno; // a write that takes nothing: a full disk
                 return false;
             }
             put += done;
@@ -93,10 +93,6 @@ bool copyRange(int from, int to, off_t size) {
         at += got;
     }
     return true;
-}
-
-bool isShortOfRoom(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 } // namespace
@@ -350,15 +346,15 @@ bool FileReplacement::giveName() {
 
 // The copy into a file with more names: every name sees the new data, and the inode stays.
 bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
-    // The very file that was opened, once more, now for reading too, so that its old contents can
-    // be kept aside.
-    Descriptor readable(
-        haveProc() ? ::open(procPath(target_.get()).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1);
-    const int unreadableError = readable ? 0 : (haveProc() ? errno : ENOENT);
-    const int out = readable ? readable.get() : target_.get();
+    // The very file that was opened, once more, now for reading too, so that its old contents
+    // can be kept aside.
+    Descriptor out(openTargetToRead());
+    if (!out) {
+        return false;
+    }
     // Another job copying into the same file finishes first, so that the file ends as one job's
     // output. A file system without locks copies without one.
-    while (::flock(out, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(out.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
             if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
                 break;
@@ -372,7 +368,7 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
     }
     struct stat fresh {};
     struct stat old {};
-    if (::fstat(temporary_.get(), &fresh) != 0 || ::fstat(out, &old) != 0) {
+    if (::fstat(temporary_.get(), &fresh) != 0 || ::fstat(out.get(), &old) != 0) {
         return failWithErrno();
     }
     const off_t newSize = fresh.st_size;
@@ -382,66 +378,72 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
     // before it starts.
     int reserve = 0;
     do {
-        reserve = newSize > 0 ? ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, newSize) : 0;
+        reserve = newSize > 0 ? ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, newSize) : 0;
     } while (reserve != 0 && errno == EINTR);
-    const bool reserved = reserve == 0;
-    if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS) {
+    if (reserve != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         const int error = errno;
-        (void)!::ftruncate(out, oldSize); // drops what was reserved beyond the end
+        (void)!::ftruncate(out.get(), oldSize); // drops what was reserved beyond the end
         return failWithErrno(error);
     }
 
     // The old contents aside, in an unnamed file beside the target, synced so that they stay
-    // readable. Without them a failure half way could not be undone: only where the room is
-    // reserved, so that only a failing disk could interrupt the copy, does it go on without.
+    // readable, before the first old byte is overwritten: a failure half way is undone from
+    // them. Where they cannot be kept (no room for them), nothing is overwritten.
     Descriptor aside;
     std::string hiddenAside;
-    std::string asideReason;
-    int asideError = unreadableError;
-    if (readable) {
-        if (!makeTemporary(".old", aside, hiddenAside)) {
-            asideError = errno;
-            asideReason = reason_;
-        } else if (!copyRange(out, aside.get(), oldSize) || ::fdatasync(aside.get()) != 0) {
-            asideError = errno;
-        }
+    if (!makeTemporary(".old", aside, hiddenAside)) {
+        return false;
     }
-    if (asideError != 0) {
-        if (asideReason.empty()) {
-            asideReason = std::strerror(asideError);
-        }
+    auto dropAside = [&] {
         if (!hiddenAside.empty()) {
             ::unlinkat(folder_.get(), hiddenAside.c_str(), 0);
-            hiddenAside.clear();
         }
-        aside.reset();
-        const bool canGoOn =
-            reserved && (isShortOfRoom(asideError) || asideError == EACCES || !readable);
-        if (!canGoOn) {
-            return fail(asideReason);
-        }
+    };
+    if (!copyRange(out.get(), aside.get(), oldSize) || ::fdatasync(aside.get()) != 0) {
+        const int error = errno;
+        dropAside();
+        return failWithErrno(error);
     }
 
     // Shorter first, so that a failure of that step changes nothing, and the new data is never
     // followed by the old tail.
     std::string failure;
-    if (newSize < oldSize && ::ftruncate(out, newSize) != 0) {
+    if (newSize < oldSize && ::ftruncate(out.get(), newSize) != 0) {
         failure = std::strerror(errno);
-    } else if (!copyRange(temporary_.get(), out, newSize) || ::fdatasync(out) != 0) {
+    } else if (!copyRange(temporary_.get(), out.get(), newSize) || ::fdatasync(out.get()) != 0) {
         failure = std::strerror(errno);
     }
     if (failure.empty()) {
-        if (!hiddenAside.empty()) {
-            ::unlinkat(folder_.get(), hiddenAside.c_str(), 0);
-        }
+        dropAside();
         return true; // synced: a failing close after this changes nothing on the disk
     }
-    if (!aside) {
-        return fail(failure + "; the old contents could not be kept aside beforehand (" +
-                    asideReason + "), so the file may hold part of the new data");
-    }
-    const std::string lost = putBack(out, aside.get(), oldSize, hiddenAside);
+    const std::string lost = putBack(out.get(), aside.get(), oldSize, hiddenAside);
     return fail(lost.empty() ? failure : failure + "; " + lost);
+}
+
+// The opened target once more, for reading and writing: through /proc, or where there is none
+// by its name in its folder, which must still be the same file.
+int FileReplacement::openTargetToRead() {
+    if (haveProc()) {
+        const int fd = ::open(procPath(target_.get()).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            failWithErrno();
+        }
+        return fd;
+    }
+    Descriptor fd(
+        ::openat(folder_.get(), name_.c_str(), O_RDWR | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    struct stat now {};
+    if (!fd || ::fstat(fd.get(), &now) != 0 || ::fstat(target_.get(), &opened) != 0) {
+        failWithErrno();
+        return -1;
+    }
+    if (!sameInode(now, opened)) {
+        fail("the file was moved or replaced while it was written");
+        return -1;
+    }
+    return fd.release();
 }
 
 // Writes the old contents back after a failed copy. Returns what became of them where that fails

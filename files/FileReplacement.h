@@ -34,7 +34,8 @@ class Descriptor {
 // - A regular file keeps its mode and, where the user may give them, its owner and group, taken
 //   from the file that was opened. With one name it is replaced by a rename of the new file over
 //   that name. With more names (hard links) the new file is copied into the opened file under a
-//   lock, with the old contents kept aside first, so that a failed copy can be put back.
+//   lock, with the old contents kept aside first, so that a failed copy can be put back; where
+//   they cannot be kept, the file is not touched.
 // - A FIFO or a device is not replaced: it is handed back to be written directly.
 // - A missing file, also the one a dangling link names, is created by giving the new file its
 //   name in one step.
@@ -74,6 +75,7 @@ class FileReplacement {
     bool linkHidden(int fd, const char* suffix, std::string& hidden);
     bool giveName();
     bool copyIntoTarget(const std::function<bool()>& stop);
+    int openTargetToRead();
     std::string putBack(int out, int aside, off_t size, const std::string& hiddenAside);
     void discard();
 

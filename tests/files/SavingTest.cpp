@@ -213,6 +213,29 @@ TEST_P(Replacing, AHardLinkedFileSurvivesAFailureWhole) {
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"other.wav", "out.wav"}));
 }
 
+// The old contents of a linked file are kept aside before the copy over them: a file the user
+// may write but not read cannot be, and is refused untouched.
+TEST_P(Replacing, ALinkedFileThatCannotBeReadIsRefusedUntouched) {
+    writeBytes(out, oldBytes);
+    const std::string other = folder.file("other.wav");
+    fs::create_hard_link(out, other);
+    ASSERT_EQ(::chmod(out.c_str(), 0200), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(out.c_str(), nobody, nobody), 0);
+    }
+    const int result = asOrdinaryUser([&] {
+        return exportTo(out).text() == "Error in writing to file.\nout.wav: Permission denied" ? 0
+                                                                                               : 1;
+    });
+    ASSERT_NE(result, cannotSetUp);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    EXPECT_EQ(readBytes(out), oldBytes);
+    EXPECT_EQ(readBytes(other), oldBytes);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"other.wav", "out.wav"}));
+}
+
 TEST_P(Replacing, ADanglingLinkCreatesTheFileItNames) {
     fs::create_directory(folder.path() / "takes");
     fs::create_symlink("takes/new.wav", out);

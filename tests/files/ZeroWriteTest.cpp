@@ -37,12 +37,12 @@ TEST(ZeroWrites, IntoAHardLinkedFileFailTheExport) {
     writeBytes(out, std::vector<uint8_t>(3000, 0x5A));
     std::filesystem::create_hard_link(out, folder.file("other.wav"));
     // The new file is written aside first; from then on every write takes nothing: the old
-    // contents cannot be kept aside either, and the copy over the linked one says so.
+    // contents cannot be kept aside, so the linked file is not touched.
     const ScopedEnvironment zero{{"QUAVON_TEST_ZERO_WRITES", "1"}};
     const FileError error = writeOscillatorFile(out, Sine, 440.0f, 1, {});
-    EXPECT_EQ(error.text(), "Error in writing to file.\nout.wav: No space left on device; the old "
-                            "contents could not be kept aside beforehand (No space left on "
-                            "device), so the file may hold part of the new data");
+    EXPECT_EQ(error.text(), "Error in writing to file.\nout.wav: No space left on device");
+    EXPECT_EQ(readBytes(out), std::vector<uint8_t>(3000, 0x5A));
+    EXPECT_EQ(readBytes(folder.file("other.wav")), std::vector<uint8_t>(3000, 0x5A));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"other.wav", "out.wav"}));
 }
 

@@ -177,8 +177,6 @@ TEST_P(FailingDisk, LeavesTheNewFileOrTheOldOneWhole) {
                 const size_t keptIn = run.err.find("are kept in out.wav.old)");
                 if (putBack == std::string::npos) {
                     // Single faults always leave the old file whole.
-                    EXPECT_EQ(run.err.find("could not be kept aside"), std::string::npos)
-                        << run.err;
                     EXPECT_EQ(names, targetNames());
                     for (const std::string& name : targetNames()) {
                         EXPECT_TRUE(readBytes(folder.file(name)) == oldBytes) << name;
