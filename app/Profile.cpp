@@ -144,6 +144,14 @@ uint32_t readProfileInt(const QString& section, const QString& key, uint32_t def
     return parseProfileInt(stored.toString()).value_or(defaultValue);
 }
 
+bool profileHasKey(const QString& section, const QString& key) {
+    const QString name = keyOf(section, key);
+    if (held != nullptr)
+        return held->stored.contains(name) || (held->file && held->file->contains(name));
+    const std::unique_ptr<QSettings> own = openProfileFile();
+    return own && own->contains(name);
+}
+
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
     store(keyOf(section, key), value);
 }

@@ -34,6 +34,9 @@ class OpenProfile {
 // or the key is missing, or the stored text is not a 32-bit integer.
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue);
 
+// Whether the profile holds the key, whatever its value.
+bool profileHasKey(const QString& section, const QString& key);
+
 // Stores a signed 32-bit integer under the key. Failures are not reported.
 void writeProfileInt(const QString& section, const QString& key, int32_t value);
 

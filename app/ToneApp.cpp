@@ -66,6 +66,8 @@ Settings readSettings() {
     settings.saveLengthSeconds = readProfileInt(section, "zebSaveLength", 3);
     settings.gateDb = -static_cast<float>(readProfileInt(section, "zebModGate", 80));
     settings.mixPercent = readProfileInt(section, "zebModMix", 50);
+    // A flag: any value other than 1 leaves the whole-sample period in place.
+    settings.exactPitch = readProfileInt(section, "zebExactPitch", 0) == 1;
     return settings;
 }
 
@@ -75,6 +77,9 @@ void writeSettings(const Settings& settings) {
     writeProfileInt(section, "zebSaveLength", static_cast<int32_t>(settings.saveLengthSeconds));
     writeProfileInt(section, "zebModGate", truncated(-settings.gateDb));
     writeProfileInt(section, "zebModMix", static_cast<int32_t>(settings.mixPercent));
+    // Only once the box has been ticked: a profile that never knew it keeps the five keys alone.
+    if (settings.exactPitch || profileHasKey(section, "zebExactPitch"))
+        writeProfileInt(section, "zebExactPitch", settings.exactPitch ? 1 : 0);
 }
 
 void loadSettings(MainDialog& dialog) {

@@ -21,7 +21,7 @@ class ToneApp : public QApplication {
     QString inputFromCommandLine;
 };
 
-// The five settings in the profile's section "Zeb Info".
+// The settings in the profile's section "Zeb Info", "zebExactPitch" among them.
 Settings readSettings();
 void writeSettings(const Settings& settings);
 

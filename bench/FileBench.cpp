@@ -4,6 +4,7 @@
 // of it, and the preview fill against a block read of it. Each pair runs on the same files, and
 // a floor that writes makes its file as durable as the command does: a temporary file beside the
 // target, synced to the disk and renamed over it. All report wall time, which the sync is part of.
+// Export and Modulate run once more with exact pitch, against the same floors.
 
 #include "Modulation.h"
 #include "Oscillator.h"
@@ -119,16 +120,22 @@ class DurableFile {
     SNDFILE* file_ = nullptr;
 };
 
-void exportOscillator(benchmark::State& state) {
+void exportOscillator(benchmark::State& state, Pitch pitch) {
     const std::string out = scratch().file("export.wav");
     for (auto _ : state) {
-        if (writeOscillatorFile(out, Sine, 440.0f, exportSeconds)) {
+        if (writeOscillatorFile(out, Sine, 440.0f, pitch, exportSeconds)) {
             state.SkipWithError("export failed");
         }
     }
     countSamples(state, exportSeconds * 44100);
 }
-BENCHMARK(exportOscillator)->Name("Export60s")->Apply(wallMilliseconds);
+BENCHMARK_CAPTURE(exportOscillator, , Pitch::WholeSamplePeriod)
+    ->Name("Export60s")
+    ->Apply(wallMilliseconds);
+// With exact pitch: 440 Hz repeats every 2205 samples instead of 100.
+BENCHMARK_CAPTURE(exportOscillator, , Pitch::Exact)
+    ->Name("Export60s/exact")
+    ->Apply(wallMilliseconds);
 
 void plainBlockWrite(benchmark::State& state) {
     const std::string out = scratch().file("floor-write.wav");
@@ -149,11 +156,11 @@ void plainBlockWrite(benchmark::State& state) {
 }
 BENCHMARK(plainBlockWrite)->Name("Export60s/floor:BlockWrite")->Apply(wallMilliseconds);
 
-void modulateToFile(benchmark::State& state) {
+void modulateToFile(benchmark::State& state, Pitch pitch) {
     const std::string out = scratch().file("modulated.wav");
     for (auto _ : state) {
         OpenedInput input = openInputFile(scratch().input(), false);
-        ModulationRun run(Sine, 440.0f, -20.0f, 50);
+        ModulationRun run(Sine, 440.0f, -20.0f, 50, pitch);
         ProgressSteps progress(input.file->info().frames,
                                [](int position) { benchmark::DoNotOptimize(position); });
         if (writeModulatedFile(*input.file, out, run, progress)) {
@@ -162,7 +169,12 @@ void modulateToFile(benchmark::State& state) {
     }
     countSamples(state, inputFrames);
 }
-BENCHMARK(modulateToFile)->Name("Modulate10min")->Apply(wallMilliseconds);
+BENCHMARK_CAPTURE(modulateToFile, , Pitch::WholeSamplePeriod)
+    ->Name("Modulate10min")
+    ->Apply(wallMilliseconds);
+BENCHMARK_CAPTURE(modulateToFile, , Pitch::Exact)
+    ->Name("Modulate10min/exact")
+    ->Apply(wallMilliseconds);
 
 void plainBlockCopy(benchmark::State& state) {
     const std::string out = scratch().file("floor-copy.wav");

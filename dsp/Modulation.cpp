@@ -59,20 +59,21 @@ int16_t modulateSample(int16_t s, int32_t threshold, int32_t mixPercent, double 
     return static_cast<int16_t>(static_cast<int32_t>(sum));
 }
 
-ModulationRun::ModulationRun(int32_t wave, float frequency, float gateDb, uint32_t mix)
+ModulationRun::ModulationRun(int32_t wave, float frequency, float gateDb, uint32_t mix, Pitch pitch)
     : threshold_(gateThreshold(gateDb)), mixPercent_(mix), waveType_(wave), frequencyHz_(frequency),
-      period_(steppingPeriod(periodSamples(frequency))),
+      pitch_(pitch), period_(steppingPeriod(periodSamples(pitch, frequency))),
       dryShare_((100.0 - static_cast<int32_t>(mix)) / 100.0),
       wet_(buildPeriodTable<double>(period_, [&](int32_t i) {
-          return (oscillatorSample(wave, frequency, i) * oscillatorAmplitude) *
+          return (oscillatorSample(pitch, wave, frequency, i) * oscillatorAmplitude) *
                  (static_cast<int32_t>(mix) / 100.0);
       })) {}
 
 int16_t ModulationRun::processSample(int16_t s) {
     if (wet_.empty()) {
-        index_ = nextOscillatorIndex(index_, frequencyHz_);
+        index_ = nextOscillatorIndex(pitch_, index_, frequencyHz_);
         const double oscillatorValue =
-            magnitude(s) < threshold_ ? 0.0 : oscillatorSample(waveType_, frequencyHz_, index_);
+            magnitude(s) < threshold_ ? 0.0
+                                      : oscillatorSample(pitch_, waveType_, frequencyHz_, index_);
         return modulateSample(s, threshold_, static_cast<int32_t>(mixPercent_), oscillatorValue);
     }
     // The wet value of the new index is the table's entry at the old one.

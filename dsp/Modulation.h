@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "ExactPitch.h"
+
 // The gate-and-mix rule of the modulator.
 
 // trunc(10^(gateDb / 20) x 32768): the magnitude an input sample needs to open the gate.
@@ -15,11 +17,12 @@ int32_t gateThreshold(float gateDb);
 // stays closed.
 int16_t modulateSample(int16_t s, int32_t threshold, int32_t mixPercent, double oscillatorValue);
 
-// One pass of the rule over one input, from its first sample on. The settings are fixed when
-// the run is made.
+// One pass of the rule over one input, from its first sample on. The settings, and the oscillator
+// the pitch names, are fixed when the run is made.
 class ModulationRun {
   public:
-    ModulationRun(int32_t waveType, float frequencyHz, float gateDb, uint32_t mixPercent);
+    ModulationRun(int32_t waveType, float frequencyHz, float gateDb, uint32_t mixPercent,
+                  Pitch pitch = Pitch::WholeSamplePeriod);
 
     // The output of the next input sample. The oscillator index steps for every sample,
     // before the gate test, so the first sample uses index 1.
@@ -40,6 +43,7 @@ class ModulationRun {
     const uint32_t mixPercent_;
     const int32_t waveType_;
     const float frequencyHz_;
+    const Pitch pitch_;
     const int32_t period_;
     const double dryShare_;
     // The wet part (o x 16384) x (m / 100) by index, laid out as the rendering's table. Empty

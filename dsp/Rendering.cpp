@@ -6,19 +6,19 @@
 
 #include <algorithm>
 
-OscillatorRendering::OscillatorRendering(int32_t waveType, float frequencyHz)
-    : waveType_(waveType), frequencyHz_(frequencyHz),
-      period_(steppingPeriod(periodSamples(frequencyHz))) {
+OscillatorRendering::OscillatorRendering(int32_t waveType, float frequencyHz, Pitch pitch)
+    : waveType_(waveType), frequencyHz_(frequencyHz), pitch_(pitch),
+      period_(steppingPeriod(periodSamples(pitch, frequencyHz))) {
     table_ = buildPeriodTable<int16_t>(period_, [&](int32_t index) {
-        return toSample16(oscillatorSample(waveType_, frequencyHz_, index));
+        return toSample16(oscillatorSample(pitch_, waveType_, frequencyHz_, index));
     });
 }
 
 void OscillatorRendering::render(std::span<int16_t> out) {
     if (table_.empty()) {
         for (int16_t& sample : out) {
-            index_ = nextOscillatorIndex(index_, frequencyHz_);
-            sample = toSample16(oscillatorSample(waveType_, frequencyHz_, index_));
+            index_ = nextOscillatorIndex(pitch_, index_, frequencyHz_);
+            sample = toSample16(oscillatorSample(pitch_, waveType_, frequencyHz_, index_));
         }
         return;
     }
@@ -39,4 +39,12 @@ int32_t loopLength(float frequencyHz) {
         return 0;
     }
     return static_cast<int32_t>(static_cast<double>(period) * static_cast<double>(frequencyHz));
+}
+
+int32_t loopLength(float frequencyHz, Pitch pitch) {
+    if (pitch != Pitch::Exact) {
+        return loopLength(frequencyHz);
+    }
+    const int32_t period = exactPeriodSamples(frequencyHz);
+    return period <= 0 ? 0 : 44100 / period * period;
 }

@@ -423,7 +423,7 @@ bool writeBlock(OutputFile& file, std::span<const int16_t> samples, const StopRe
 } // namespace
 
 FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, float frequencyHz,
-                              uint32_t seconds, const StopRequest& stop) {
+                              Pitch pitch, uint32_t seconds, const StopRequest& stop) {
     const std::optional<uint32_t> samples = exportSampleCount(seconds);
     if (!samples) {
         return {FileMessage::writeFailed, target.path, std::strerror(EFBIG)};
@@ -433,7 +433,7 @@ FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, floa
                    *samples, stop, target.fd)) {
         return {FileMessage::writeFailed, target.path, file.reason()};
     }
-    OscillatorRendering rendering(waveType, frequencyHz);
+    OscillatorRendering rendering(waveType, frequencyHz, pitch);
     std::array<int16_t, blockSamples> block;
     std::string reason;
     for (uint32_t left = *samples; left > 0;) {

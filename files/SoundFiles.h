@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ExactPitch.h"
 #include "Progress.h"
 #include "Translatable.h"
 
@@ -170,12 +171,19 @@ OpenedInput openStandardInput(bool checkShape, InputContainers accepted = InputC
 // of a WAV header (36 + 2 x samples at most 0xFFFFFFFF: up to 48,695 seconds).
 std::optional<uint32_t> exportSampleCount(uint32_t seconds);
 
-// Writes seconds x 44100 samples of the oscillator to a plain 16-bit mono 44100 Hz WAV file (or
-// FLAC or AIFF file, as the target says) at the target. Returns no error on success, or
-// writeFailed; a file already there survives any failure (OutputFile.h tells how a file is
-// replaced).
+// Writes seconds x 44100 samples of the oscillator that pitch names to a plain 16-bit mono
+// 44100 Hz WAV file (or FLAC or AIFF file, as the target says) at the target. Returns no error on
+// success, or writeFailed; a file already there survives any failure (OutputFile.h tells how a
+// file is replaced).
 FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType, float frequencyHz,
-                              uint32_t seconds, const StopRequest& stop = {});
+                              Pitch pitch, uint32_t seconds, const StopRequest& stop = {});
+// The same with the whole-sample period.
+inline FileError writeOscillatorFile(const OutputTarget& target, int32_t waveType,
+                                     float frequencyHz, uint32_t seconds,
+                                     const StopRequest& stop = {}) {
+    return writeOscillatorFile(target, waveType, frequencyHz, Pitch::WholeSamplePeriod, seconds,
+                               stop);
+}
 
 // Passes every sample of the input (all its frames) through run into a new file at the target
 // with the input's own format (a WAV input into a WAV target, as the window writes), or in the

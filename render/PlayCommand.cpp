@@ -53,13 +53,14 @@ int awaitEnding(const sigset_t& endings, uint32_t seconds, SoundOutput& sound) {
     }
 }
 
-// Play's loop: whole periods of the tone, at most one second.
+// Play's loop: whole periods of the tone, at most one second (exactly one with --exact).
 bool fillWithTone(SoundOutput& sound, const Settings& settings) {
-    if (!sound.createBuffer(static_cast<size_t>(loopLength(settings.frequencyHz)))) {
+    const Pitch pitch = pitchFor(settings.exactPitch);
+    if (!sound.createBuffer(static_cast<size_t>(loopLength(settings.frequencyHz, pitch)))) {
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    OscillatorRendering(settings.waveType, settings.frequencyHz).render(sound.buffer());
+    OscillatorRendering(settings.waveType, settings.frequencyHz, pitch).render(sound.buffer());
     return true;
 }
 
@@ -70,8 +71,8 @@ bool fillWithModulation(SoundOutput& sound, InputFile& input, const Settings& se
         reportFailure(SoundMessage::bufferFailed, {}, sound.failureReason());
         return false;
     }
-    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
-                      settings.mixPercent);
+    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb, settings.mixPercent,
+                      pitchFor(settings.exactPitch));
     ProgressSteps progress(frames, {});
     if (const FileError error = modulateIntoBuffer(input, run, sound.buffer(), progress)) {
         reportFailure(error);

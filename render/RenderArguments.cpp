@@ -192,6 +192,15 @@ const OptionRow optionRows[] = {
                                      FrequencyScale::highestHertz,
                                      "a whole number of hertz from 1 to 5000"));
      }},
+    {"--exact",
+     nullptr,
+     "the tone at exactly HZ, as with the window's \"Exact pitch\";\n"
+     "without it the tone repeats every trunc(44100 / HZ) samples\n"
+     "and so sounds at 44100 / trunc(44100 / HZ) Hz",
+     {optional, optional, optional, no},
+     [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
+         return command.add_flag(names, request.settings.exactPitch);
+     }},
     {"--seconds",
      "S",
      "tone: the length in whole seconds, 1 to 60;\n"

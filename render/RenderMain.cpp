@@ -86,7 +86,8 @@ class ProgressLine {
 FileError writeTone(const RenderRequest& request) {
     const Settings& settings = request.settings;
     return writeOscillatorFile(renderOutput(request.outputPath), settings.waveType,
-                               settings.frequencyHz, settings.saveLengthSeconds, stopRequested);
+                               settings.frequencyHz, pitchFor(settings.exactPitch),
+                               settings.saveLengthSeconds, stopRequested);
 }
 
 // The steps of the window's Modulate... after its dialogs: the input, here with the shape
@@ -104,8 +105,8 @@ FileError writeModulation(const RenderRequest& request) {
     ProgressLine line(!request.quiet && ::isatty(STDERR_FILENO) == 1);
     ProgressSteps progress(input.file->info().frames, line.setPosition());
     const Settings& settings = request.settings;
-    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb,
-                      settings.mixPercent);
+    ModulationRun run(settings.waveType, settings.frequencyHz, settings.gateDb, settings.mixPercent,
+                      pitchFor(settings.exactPitch));
     FileError error = writeModulatedFile(*input.file, output, run, progress, stopRequested);
     line.finish();
     return error;

@@ -52,6 +52,9 @@ inline constexpr int lengthSpin = 1019;
 inline constexpr int dryReadout = 1020;
 inline constexpr int inputNameLabel = 1025;
 inline constexpr int inputLengthLabel = 1026;
+// The exact-pitch check box, and the edit that opens in place of the frequency readout.
+inline constexpr int exactPitchBox = 1027;
+inline constexpr int frequencyEditor = 1028;
 inline constexpr int levelView = 1030;
 
 // Control of the About box: its OK, the same number as the main dialog's Quit.

@@ -57,6 +57,8 @@ const Reading readings[] = {
 
 // Which of the readings a slider of the main window has, kept on the slider itself.
 const char* const readingProperty = "quavonReading";
+// Its value text as tellReading last told it: the description less its note.
+const char* const valueTextProperty = "quavonValueText";
 
 const Reading* readingOf(const QObject* slider) {
     const QVariant index = slider->property(readingProperty);
@@ -80,7 +82,7 @@ class ReadoutSlider : public QAccessibleWidget, public QAccessibleValueInterface
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value && reading())
-            return widget()->accessibleDescription();
+            return widget()->property(valueTextProperty).toString();
         return QAccessibleWidget::text(t);
     }
 
@@ -160,11 +162,13 @@ void describeControls(const std::map<int, QWidget*>& controls, QLabel* playLamp,
     name(previewLamp, Spoken::tr("Preview lamp"), Spoken::tr("Stopped"));
 }
 
-void tellReading(QSlider* slider, const QString& readout) {
+void tellReading(QSlider* slider, const QString& readout, const QString& note) {
     const Reading* reading = readingOf(slider);
     const char* after = reading ? reading->after : "";
-    slider->setAccessibleDescription(
-        readout + (*after ? QCoreApplication::translate("Accessibility", after) : QString()));
+    const QString value =
+        readout + (*after ? QCoreApplication::translate("Accessibility", after) : QString());
+    slider->setProperty(valueTextProperty, value);
+    slider->setAccessibleDescription(value + note);
 }
 
 void tellLampStates(QLabel* playLamp, bool playing, QLabel* previewLamp, bool previewing) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
 #include <map>
 
 class QLabel;
 class QSlider;
-class QString;
 class QWidget;
 
 // What a screen reader is told about the main window. The sliders read out as their readouts
@@ -17,8 +17,9 @@ class QWidget;
 void describeControls(const std::map<int, QWidget*>& controls, QLabel* playLamp,
                       QLabel* previewLamp);
 
-// Tells screen readers what a slider's readout shows now; called whenever it is rewritten.
-void tellReading(QSlider* slider, const QString& readout);
+// Tells screen readers what a slider's readout shows now; called whenever it is rewritten. A
+// `note` follows in the description alone (the frequency that really sounds), not in the value.
+void tellReading(QSlider* slider, const QString& readout, const QString& note = QString());
 
 // Tells screen readers the lamps' states when they have changed; called wherever they are drawn.
 void tellLampStates(QLabel* playLamp, bool playing, QLabel* previewLamp, bool previewing);

@@ -9,20 +9,24 @@ using namespace Res;
 
 constexpr ControlChange noSound[] = {{playButton, false}, {previewButton, false}};
 
+// The exact-pitch box and the typed frequency's editor would change the tone as the frequency
+// slider would, so they follow it.
 constexpr ControlChange whilePlaying[] = {
     {previewButton, false}, {frequencySlider, false}, {squareRadio, false},
     {sineRadio, false},     {sawtoothRadio, false},   {selectButton, false},
+    {exactPitchBox, false}, {frequencyEditor, false},
 };
 
 constexpr ControlChange whilePreviewing[] = {
     {playButton, false},    {frequencySlider, false}, {squareRadio, false}, {sineRadio, false},
     {sawtoothRadio, false}, {selectButton, false},    {gateSlider, false},  {mixSlider, false},
+    {exactPitchBox, false}, {frequencyEditor, false},
 };
 
 constexpr ControlChange whenIdle[] = {
-    {playButton, true}, {previewButton, true}, {frequencySlider, true},
-    {gateSlider, true}, {mixSlider, true},     {squareRadio, true},
-    {sineRadio, true},  {sawtoothRadio, true}, {selectButton, true},
+    {playButton, true},   {previewButton, true}, {frequencySlider, true}, {gateSlider, true},
+    {mixSlider, true},    {squareRadio, true},   {sineRadio, true},       {sawtoothRadio, true},
+    {selectButton, true}, {exactPitchBox, true}, {frequencyEditor, true},
 };
 
 } // namespace

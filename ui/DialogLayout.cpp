@@ -2,6 +2,7 @@
 #include "DialogLayout.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -166,18 +167,26 @@ void placeUpDownArrows(QWidget* frame) {
                                                         frame->height() - half);
 }
 
+// The classic mark and gap of a radio button or a check box (13 and 3 pixels with the 8-point
+// font, growing with it), so that the labels of narrow ones fit beside them.
+QString markAndGap(const char* widgetClass, int centipoints) {
+    return QStringLiteral("%1 { spacing: %2px; } %1::indicator { width: %3px; height: %3px; }")
+        .arg(QLatin1String(widgetClass))
+        .arg(scaledPixels(3, centipoints))
+        .arg(scaledPixels(13, centipoints));
+}
+
 QWidget* makeControl(const ControlSpec& spec, QWidget* parent, int centipoints) {
     const QString& kind = spec.kind;
     if (kind == "radio") {
         auto* radio = new QRadioButton(spec.text, parent);
-        // The classic radio button's mark and gap, so the labels of narrow radios fit beside it.
-        const int mark = scaledPixels(13, centipoints);
-        radio->setStyleSheet(
-            QStringLiteral("QRadioButton { spacing: %1px; } "
-                           "QRadioButton::indicator { width: %2px; height: %2px; }")
-                .arg(scaledPixels(3, centipoints))
-                .arg(mark));
+        radio->setStyleSheet(markAndGap("QRadioButton", centipoints));
         return radio;
+    }
+    if (kind == "checkbox") {
+        auto* box = new QCheckBox(spec.text, parent);
+        box->setStyleSheet(markAndGap("QCheckBox", centipoints));
+        return box;
     }
     if (kind == "slider")
         return makeSlider(spec, parent);
@@ -398,9 +407,9 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             radioGroup->addButton(radio);
         }
 
-        const bool focusable = spec.kind == "radio" || spec.kind == "slider" ||
-                               spec.kind == "button" || spec.kind == "defbutton" ||
-                               spec.kind == "edit";
+        const bool focusable = spec.kind == "radio" || spec.kind == "checkbox" ||
+                               spec.kind == "slider" || spec.kind == "button" ||
+                               spec.kind == "defbutton" || spec.kind == "edit";
         if (spec.has("tabstop"))
             tabStops.push_back(control);
         else if (focusable)

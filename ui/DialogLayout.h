@@ -17,8 +17,8 @@ class QWidget;
 // and font, and its controls in tab order, all measured in dialog units.
 
 struct ControlSpec {
-    QString kind; // radio, slider, button, defbutton, edit, updown, text, ctext, groupbox,
-                  // levelview, ...
+    QString kind; // radio, checkbox, slider, button, defbutton, edit, updown, text, ctext,
+                  // groupbox, levelview, ...
     int id = -1;  // -1 for a control that no code addresses
     QString text;
     QRect units; // position and size in dialog units

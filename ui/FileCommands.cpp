@@ -100,8 +100,8 @@ void MainDialog::exportOscillator() {
     const QString path = askForFile({FileRequest::Save, tr("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
-    if (const FileError error =
-            writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz, saveLengthSeconds))
+    if (const FileError error = writeOscillatorFile(fileSystemPath(path), waveType, frequencyHz,
+                                                    pitchFor(exactPitch), saveLengthSeconds))
         reportFileError(this, error);
 }
 
@@ -132,7 +132,7 @@ void MainDialog::modulateToFile() {
     bool stopped = false;
     {
         ProgressDialog progress(this, input.file->info().frames);
-        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
+        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch));
         error = writeModulatedFile(*input.file, fileSystemPath(outPath), run, progress.steps(),
                                    [&] { return progress.stopRequested(); });
         stopped = progress.stopRequested();

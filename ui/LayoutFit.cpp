@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LayoutFit.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,12 @@ QStringList textsThatDoNotFit(const QWidget& window) {
                 metrics.horizontalAdvance(radio->text().remove(u'&'));
             if (needed > radio->width())
                 tooLong << QStringLiteral("radio: ") + radio->text();
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            const int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) +
+                               metrics.horizontalAdvance(box->text().remove(u'&'));
+            if (needed > box->width())
+                tooLong << QStringLiteral("check box: ") + box->text();
         } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
             const int needed = metrics.horizontalAdvance(button->text().remove(u'&')) +
                                2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
@@ -42,6 +43,7 @@ constexpr std::pair<int, void (MainDialog::*)()> commandHandlers[] = {
     {Res::sineRadio, &MainDialog::onWaveRadio},
     {Res::sawtoothRadio, &MainDialog::onWaveRadio},
     {Res::squareRadio, &MainDialog::onWaveRadio},
+    {Res::exactPitchBox, &MainDialog::onExactPitch},
     {Res::selectButton, &MainDialog::selectInputFile},
 };
 
@@ -100,7 +102,7 @@ void MainDialog::endRun() {
 }
 
 Settings MainDialog::settings() const {
-    return {waveType, frequencyHz, saveLengthSeconds, gateDb, mixPercent};
+    return {waveType, frequencyHz, saveLengthSeconds, gateDb, mixPercent, exactPitch};
 }
 
 void MainDialog::applySettings(const Settings& settings) {
@@ -109,6 +111,7 @@ void MainDialog::applySettings(const Settings& settings) {
     saveLengthSeconds = settings.saveLengthSeconds;
     gateDb = settings.gateDb;
     mixPercent = settings.mixPercent;
+    exactPitch = settings.exactPitch;
 }
 
 QWidget* MainDialog::control(int id) const {
@@ -151,6 +154,7 @@ void MainDialog::createWindow() {
     createSystemMenu();
     connectCommands();
     addNoteMenuKeys();
+    addFrequencyEditorKeys();
     control(Res::lengthBox)->installEventFilter(this);
     setAcceptDrops(true);
     winId(); // the native window exists from here, so its exposures can be watched
@@ -192,6 +196,12 @@ bool MainDialog::exchangeData(Direction direction) {
     } else {
         waveType = static_cast<int32_t>(waves->buttons().indexOf(waves->checkedButton()));
     }
+
+    auto* exactBox = qobject_cast<QAbstractButton*>(control(Res::exactPitchBox));
+    if (direction == toControls)
+        exactBox->setChecked(exactPitch);
+    else
+        exactPitch = exactBox->isChecked();
 
     auto* lengthBox = qobject_cast<QLineEdit*>(control(Res::lengthBox));
     if (direction == toControls) {
@@ -259,8 +269,10 @@ bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
     // Qt's mnemonic animates a press for 100 ms before it clicks; an ambiguous one only moves the
     // focus, as Qt does.
     if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous())
-        if (auto* button = qobject_cast<QPushButton*>(watched))
-            return clickAtOnce(button);
+        if (qobject_cast<QPushButton*>(watched) || qobject_cast<QCheckBox*>(watched))
+            return clickAtOnce(static_cast<QAbstractButton*>(watched));
+    if (frequencyEditorEvent(watched, event))
+        return true;
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         onPaint();
     if (watched == control(Res::lengthBox) && event->type() == QEvent::FocusOut) {

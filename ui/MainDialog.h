@@ -89,6 +89,7 @@ class MainDialog : public QDialog {
     // The folder of the file last chosen in a file dialog, where the next one opens; empty
     // before any. Kept in the profile beside the settings.
     QString fileFolder;
+    bool exactPitch = false; // the exact oscillator for every producer, from check box 1027
     QIcon bigIcon;
     QIcon smallIcon;
 
@@ -102,8 +103,16 @@ class MainDialog : public QDialog {
     void readFrequencySlider();
     void readLevelSliders();
     void onWaveRadio();
+    void onExactPitch();
     // True when the length was taken without a message.
     bool checkLength();
+
+    // The frequency typed into an edit in place of the readout (F2 on the slider, or a
+    // double-click on the readout); Return takes it, Escape or the focus leaving puts the
+    // readout back.
+    void openFrequencyEditor();
+    void takeTypedFrequency();
+    void closeFrequencyEditor();
 
     // Note picker.
     void showNoteMenu(QWidget* window, QPoint point);
@@ -162,6 +171,10 @@ class MainDialog : public QDialog {
     void connectCommands();
     bool clickAtOnce(QAbstractButton* button);
     void addNoteMenuKeys();
+    void addFrequencyEditorKeys();
+    // The editor's keys and its focus, F2 on the slider and a double-click on the readout; true
+    // when the event was taken.
+    bool frequencyEditorEvent(QObject* watched, QEvent* event);
     void createSystemMenu();
     void endLoop(bool& sounding); // the stop half of Play and Preview
     // The first half of Play and Preview: a sounding loop stops, else the output must be there.

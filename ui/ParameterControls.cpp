@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "FrequencyText.h"
 #include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -51,8 +53,12 @@ void MainDialog::configureParameterControls() {
 
 void MainDialog::readFrequencySlider() {
     frequencyHz = FrequencyScale::hertzAt(frequencySlider->value());
-    setReadout(*this, Res::frequencyReadout, frequencySlider,
-               QString::asprintf("%.2f Hz", double(frequencyHz)));
+    const QString shown = frequencyReadoutText(frequencyHz);
+    setReadout(*this, Res::frequencyReadout, nullptr, shown);
+    // The tooltip and the slider's description tell the frequency that really sounds.
+    const QString note = soundingNote(frequencyHz, exactPitch);
+    control(Res::frequencyReadout)->setToolTip(note.isEmpty() ? QString() : shown + note);
+    tellReading(frequencySlider, shown, note);
 }
 
 void MainDialog::readLevelSliders() {
@@ -67,6 +73,11 @@ void MainDialog::readLevelSliders() {
 void MainDialog::onWaveRadio() {
     exchangeData(fromControls);
     exchangeData(toControls);
+}
+
+void MainDialog::onExactPitch() {
+    exactPitch = qobject_cast<QAbstractButton*>(control(Res::exactPitchBox))->isChecked();
+    readFrequencySlider(); // the readout's tooltip follows the choice
 }
 
 bool MainDialog::checkLength() {

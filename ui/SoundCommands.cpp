@@ -114,9 +114,11 @@ bool MainDialog::readyToStart(bool& sounding) {
 void MainDialog::togglePlay() {
     if (!readyToStart(playing))
         return;
-    if (!bufferCreated && !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz))))
+    const Pitch pitch = pitchFor(exactPitch);
+    if (!bufferCreated &&
+        !createPlaybackBuffer(static_cast<size_t>(loopLength(frequencyHz, pitch))))
         return;
-    OscillatorRendering(waveType, frequencyHz).render(soundDevice.buffer());
+    OscillatorRendering(waveType, frequencyHz, pitch).render(soundDevice.buffer());
     startLoopPlayback();
     playing = true;
     bufferCreated = true;
@@ -143,7 +145,7 @@ void MainDialog::togglePreview() {
         return;
     {
         ProgressDialog progress(this, frames);
-        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent);
+        ModulationRun run(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch));
         if (const FileError error =
                 modulateIntoBuffer(*input.file, run, soundDevice.buffer(), progress.steps())) {
             stopPlayback(); // the buffer goes unheard

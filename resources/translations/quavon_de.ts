@@ -75,6 +75,10 @@
         <source>Playing</source>
         <translation>Wird abgespielt</translation>
     </message>
+    <message>
+        <source>Frequency in hertz</source>
+        <translation>Frequenz in Hertz</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -121,6 +125,17 @@ Veröffentlicht unter der MIT-Lizenz.
     <message>
         <source>[file]</source>
         <translation>[Datei]</translation>
+    </message>
+</context>
+<context>
+    <name>FrequencyText</name>
+    <message>
+        <source>Sorry frequency must be between 1 and 5000 Hz.</source>
+        <translation>Die Frequenz muss leider zwischen 1 und 5000 Hz liegen.</translation>
+    </message>
+    <message>
+        <source>, sounds at %1 Hz</source>
+        <translation>, klingt mit %1 Hz</translation>
     </message>
 </context>
 <context>
@@ -259,6 +274,10 @@ Veröffentlicht unter der MIT-Lizenz.
     <message>
         <source>Input File</source>
         <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>E&amp;xact pitch</source>
+        <translation>E&amp;xakte Tonhöhe</translation>
     </message>
 </context>
 <context>

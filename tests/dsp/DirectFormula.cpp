@@ -5,6 +5,7 @@
 #include "Oscillator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -29,6 +30,45 @@ std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float g
         index = nextOscillatorIndex(index, frequencyHz);
         const bool open = (s < 0 ? -int32_t{s} : int32_t{s}) >= threshold;
         const double oscillatorValue = open ? oscillatorSample(waveType, frequencyHz, index) : 0.0;
+        out.push_back(
+            modulateSample(s, threshold, static_cast<int32_t>(mixPercent), oscillatorValue));
+    }
+    return out;
+}
+
+double exactValueDirect(int32_t waveType, int32_t frequencyHz, uint64_t k) {
+    const uint64_t p = ((k + 1) * static_cast<uint64_t>(frequencyHz)) % 44100;
+    const double phase = static_cast<double>(p);
+    switch (waveType) {
+    case 0:
+        return std::sin((6.283185307179586 * phase) / 44100.0);
+    case 1:
+        return ((phase / 44100.0) - 0.5) * 2.0;
+    case 2:
+        return p < 22050 ? 1.0 : -1.0;
+    default:
+        return 0.0;
+    }
+}
+
+std::vector<int16_t> renderExactDirect(int32_t waveType, int32_t frequencyHz, size_t count) {
+    std::vector<int16_t> out(count);
+    for (size_t k = 0; k < count; ++k) {
+        const double value = exactValueDirect(waveType, frequencyHz, k);
+        out[k] = static_cast<int16_t>(static_cast<int32_t>(value * 16384.0));
+    }
+    return out;
+}
+
+std::vector<int16_t> modulateExactDirect(int32_t waveType, int32_t frequencyHz, float gateDb,
+                                         uint32_t mixPercent, std::span<const int16_t> input) {
+    const int32_t threshold = gateThreshold(gateDb);
+    std::vector<int16_t> out;
+    out.reserve(input.size());
+    for (size_t k = 0; k < input.size(); ++k) {
+        const int16_t s = input[k];
+        const bool open = (s < 0 ? -int32_t{s} : int32_t{s}) >= threshold;
+        const double oscillatorValue = open ? exactValueDirect(waveType, frequencyHz, k) : 0.0;
         out.push_back(
             modulateSample(s, threshold, static_cast<int32_t>(mixPercent), oscillatorValue));
     }

@@ -23,6 +23,18 @@ std::vector<int16_t> renderDirect(int32_t waveType, float frequencyHz, size_t co
 std::vector<int16_t> modulateDirect(int32_t waveType, float frequencyHz, float gateDb,
                                     uint32_t mixPercent, std::span<const int16_t> input);
 
+// The exact oscillator written out from its definition, sample by sample from the output's own
+// count k, with none of the engine's periods, indices or tables: phase p = ((k + 1) x f) mod
+// 44100 for whole hertz f, the wave's formula, and trunc(value x 16384.0).
+std::vector<int16_t> renderExactDirect(int32_t waveType, int32_t frequencyHz, size_t count);
+
+// The exact oscillator's value for output sample k, as renderExactDirect works it out.
+double exactValueDirect(int32_t waveType, int32_t frequencyHz, uint64_t k);
+
+// The gate-and-mix rule over the exact oscillator, from the same definition.
+std::vector<int16_t> modulateExactDirect(int32_t waveType, int32_t frequencyHz, float gateDb,
+                                         uint32_t mixPercent, std::span<const int16_t> input);
+
 // How many samples the gate of a slider position (0 .. 800, -position / 10 dB) lets through, as
 // the modulation rule with no mix decides it: each open sample comes out as itself, never 0, as
 // every threshold is 3 or more.

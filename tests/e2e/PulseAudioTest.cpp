@@ -27,9 +27,10 @@ const QPoint previewLamp(212, 227);
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
 const QString previewLampOff = QStringLiteral(QUAVON_ICON_DIR "/160.png");
 
-std::vector<int16_t> toneLoop(int32_t waveType, float frequencyHz) {
-    std::vector<int16_t> loop(static_cast<size_t>(loopLength(frequencyHz)));
-    OscillatorRendering(waveType, frequencyHz).render(loop);
+std::vector<int16_t> toneLoop(int32_t waveType, float frequencyHz,
+                              Pitch pitch = Pitch::WholeSamplePeriod) {
+    std::vector<int16_t> loop(static_cast<size_t>(loopLength(frequencyHz, pitch)));
+    OscillatorRendering(waveType, frequencyHz, pitch).render(loop);
     return loop;
 }
 
@@ -99,6 +100,7 @@ struct Tone {
     const char* name;
     int32_t waveType;
     int frequencyHz;
+    bool exact = false; // the "Exact pitch" box ticked in the profile
 };
 
 void PrintTo(const Tone& tone, std::ostream* out) {
@@ -110,13 +112,14 @@ class E2eServerPlay : public SoundServerSession, public testing::WithParamInterf
 TEST_P(E2eServerPlay, SoundsTheExactLoopAndHoldsAStreamOnlyWhileSounding) {
     const Tone& tone = GetParam();
     writeProfile({{"Zeb Info/zebWaveType", QString::number(tone.waveType)},
-                  {"Zeb Info/zebFreq", QString::number(tone.frequencyHz)}});
+                  {"Zeb Info/zebFreq", QString::number(tone.frequencyHz)},
+                  {"Zeb Info/zebExactPitch", tone.exact ? "1" : "0"}});
     start();
     startRecording();
     waitForStreams(0); // idle: the trial of the output at start-up is over
     waitForFocus(mainWindow);
     keys({"alt+p"});
-    expectHeard(toneLoop(tone.waveType, float(tone.frequencyHz)));
+    expectHeard(toneLoop(tone.waveType, float(tone.frequencyHz), pitchFor(tone.exact)));
     waitForStreams(1);
     waitForFocus(mainWindow);
     keys({"alt+p"});
@@ -128,7 +131,9 @@ TEST_P(E2eServerPlay, SoundsTheExactLoopAndHoldsAStreamOnlyWhileSounding) {
 INSTANTIATE_TEST_SUITE_P(, E2eServerPlay,
                          testing::Values(Tone{"Sine440", Sine, 440},
                                          Tone{"Square5000", Square, 5000},
-                                         Tone{"Sawtooth13", Sawtooth, 13}),
+                                         Tone{"Sawtooth13", Sawtooth, 13},
+                                         Tone{"ExactPitchSine1000", Sine, 1000, true},
+                                         Tone{"ExactPitchSquare5000", Square, 5000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using E2eServerStream = SoundServerSession;

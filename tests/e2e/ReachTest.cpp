@@ -32,9 +32,10 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
             focusable << node.name;
     focusable.sort();
     QStringList controls{
-        "Sine",      "Sawtooth",    "Square",  "Frequency", "Gate",
-        "Mix",       "Quit",        "About",   "Play",      "Export length in seconds",
-        "Export...", "Modulate...", "Preview", "Select...", "Input level"};
+        "Sine",       "Sawtooth",    "Square",  "Frequency", "Gate",
+        "Mix",        "Quit",        "About",   "Play",      "Export length in seconds",
+        "Export...",  "Modulate...", "Preview", "Select...", "Input level",
+        "Exact pitch"};
     controls.sort();
     EXPECT_EQ(focusable, controls);
     const struct {
@@ -43,9 +44,13 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
         const char* description;
         const char* value;
     } expected[] = {
-        {"slider", "Frequency", "440.00 Hz", "440"}, {"slider", "Gate", "-80.0 dB", "-80"},
-        {"slider", "Mix", "50 % wet", "50"},         {"text", "Export length in seconds", "", "-"},
-        {"image", "Play lamp", "Stopped", "-"},      {"image", "Preview lamp", "Stopped", "-"},
+        // The whole-sample period of 440 Hz is 100 samples long: the tone sounds at 441 Hz.
+        {"slider", "Frequency", "440.00 Hz, sounds at 441.00 Hz", "440"},
+        {"slider", "Gate", "-80.0 dB", "-80"},
+        {"slider", "Mix", "50 % wet", "50"},
+        {"text", "Export length in seconds", "", "-"},
+        {"image", "Play lamp", "Stopped", "-"},
+        {"image", "Preview lamp", "Stopped", "-"},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.name);
@@ -71,12 +76,41 @@ TEST_F(E2eScreenReader, EveryControlHasANameAndTheSlidersAndLampsReadAsTheWindow
         });
     const AccessibleNode* frequency =
         find(after, QStringLiteral("slider"), QStringLiteral("Frequency"));
-    EXPECT_EQ(frequency->description, "442.00 Hz");
+    EXPECT_EQ(frequency->description, "442.00 Hz, sounds at 445.45 Hz"); // 99 samples
     EXPECT_EQ(frequency->value, "442");
     const AccessibleNode* readout =
         find(after, QStringLiteral("label"), QStringLiteral("442.00 Hz"));
     EXPECT_NE(readout, nullptr);
     keys({"alt+p"}); // stop
+    quit();
+}
+
+// At 5000 Hz the whole-sample period is 8 samples: the tone sounds at 5512.5 Hz, and a screen
+// reader hears so; with the exact-pitch box ticked (Alt+X) the two agree.
+TEST_F(E2eScreenReader, TheFrequencysDescriptionNamesTheFrequencyThatSounds) {
+    writeProfile({{"Zeb Info/zebFreq", "5000"}});
+    start();
+    const auto describedAs = [](const QString& description) {
+        return [description](const AccessibleTree& t) {
+            const AccessibleNode* slider =
+                findNode(t, QStringLiteral("slider"), QStringLiteral("Frequency"));
+            return slider && slider->description == description;
+        };
+    };
+    const AccessibleTree before = readTreeUntil(QStringLiteral("atspi-tree-5000hz.txt"),
+                                                describedAs("5000.00 Hz, sounds at 5512.50 Hz"));
+    EXPECT_EQ(find(before, QStringLiteral("slider"), QStringLiteral("Frequency"))->value, "5000");
+    const AccessibleNode* box =
+        find(before, QStringLiteral("check box"), QStringLiteral("Exact pitch"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->states.contains(QStringLiteral("checked")));
+
+    waitForFocus(mainWindow);
+    keys({"alt+x"});
+    const AccessibleTree after =
+        readTreeUntil(QStringLiteral("atspi-tree-5000hz-exact.txt"), describedAs("5000.00 Hz"));
+    EXPECT_TRUE(find(after, QStringLiteral("check box"), QStringLiteral("Exact pitch"))
+                    ->states.contains(QStringLiteral("checked")));
     quit();
 }
 

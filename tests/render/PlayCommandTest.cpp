@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "DirectFormula.h"
 #include "Modulation.h"
 #include "Oscillator.h"
 #include "Progress.h"
@@ -32,15 +33,17 @@ constexpr size_t deviceFrames = 1024; // what the sound output asks for; the dis
 const char* const waveNames[] = {"sine", "sawtooth", "square"};
 
 // The loop the window's Play sounds.
-std::vector<int16_t> playLoop(int32_t waveType, float hertz) {
-    std::vector<int16_t> loop(static_cast<size_t>(loopLength(hertz)));
-    OscillatorRendering(waveType, hertz).render(loop);
+std::vector<int16_t> playLoop(int32_t waveType, float hertz,
+                              Pitch pitch = Pitch::WholeSamplePeriod) {
+    std::vector<int16_t> loop(static_cast<size_t>(loopLength(hertz, pitch)));
+    OscillatorRendering(waveType, hertz, pitch).render(loop);
     return loop;
 }
 
 // The loop the window's Preview sounds: its handler's calls, made directly.
 std::vector<int16_t> previewLoop(const std::string& input, int32_t waveType, float hertz,
-                                 float gateDb, uint32_t mix) {
+                                 float gateDb, uint32_t mix,
+                                 Pitch pitch = Pitch::WholeSamplePeriod) {
     OpenedInput opened = openInputFile(input, true);
     if (!opened.file) {
         ADD_FAILURE() << opened.error.text();
@@ -48,7 +51,7 @@ std::vector<int16_t> previewLoop(const std::string& input, int32_t waveType, flo
     }
     std::vector<int16_t> loop(opened.file->info().frames);
     ProgressSteps progress(opened.file->info().frames, {});
-    ModulationRun run(waveType, hertz, gateDb, mix);
+    ModulationRun run(waveType, hertz, gateDb, mix, pitch);
     modulateIntoBuffer(*opened.file, run, loop, progress);
     return loop;
 }
@@ -107,6 +110,7 @@ struct PlayCase {
     bool preview; // with an input file and the modulator's settings
     int signal;   // what ends it; 0: --seconds 1
     int status;
+    bool exact = false; // with --exact: the window's loops with its "Exact pitch" box ticked
 };
 
 void PrintTo(const PlayCase& row, std::ostream* out) {
@@ -127,14 +131,21 @@ TEST_P(PlayTest, SoundsTheWindowsLoopUntilItEnds) {
     const PlayCase& c = GetParam();
     std::vector<std::string> arguments{"play", "--wave", waveNames[c.waveType], "--freq", c.freq};
     std::vector<int16_t> loop;
+    const Pitch pitch = pitchFor(c.exact);
+    if (c.exact) {
+        arguments.push_back("--exact");
+    }
     if (c.preview) {
         writeWav(input, varietyOfSamples(30000));
         arguments.insert(arguments.end(), {"--gate", "-20", "--mix", "70", input});
-        loop = previewLoop(input, c.waveType, std::stof(c.freq), -20.0f, 70);
+        loop = previewLoop(input, c.waveType, std::stof(c.freq), -20.0f, 70, pitch);
     } else {
-        loop = playLoop(c.waveType, std::stof(c.freq));
+        loop = playLoop(c.waveType, std::stof(c.freq), pitch);
     }
     ASSERT_FALSE(loop.empty());
+    if (c.exact && !c.preview) {
+        EXPECT_EQ(loop, renderExactDirect(c.waveType, std::stoi(c.freq), 44100));
+    }
     // Else its start could not be told from the silence before it.
     ASSERT_TRUE(
         std::any_of(loop.begin(), loop.begin() + deviceFrames, [](int16_t s) { return s; }));
@@ -167,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayCase{"Square5000HzUntilSigterm", 2, "5000", false, SIGTERM, 143},
                     PlayCase{"PreviewForASecond", 0, "440", true, 0, 0},
                     PlayCase{"PreviewUntilCtrlC", 2, "97", true, SIGINT, 130},
-                    PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129}),
+                    PlayCase{"Sine440HzUntilTheTerminalCloses", 0, "440", false, SIGHUP, 129},
+                    PlayCase{"ExactSine1000HzForASecond", 0, "1000", false, 0, 0, true},
+                    PlayCase{"ExactSquare5000HzUntilCtrlC", 2, "5000", false, SIGINT, 130, true},
+                    PlayCase{"ExactPreviewForASecond", 1, "3000", true, 0, 0, true}),
     [](const testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayCommand, WithoutASoundOutputItSaysSoAndFails) {

@@ -427,17 +427,17 @@ TEST(RenderArguments, HelpDescribesEveryOptionOnceAndEachCommandsUsage) {
     ASSERT_EQ(help.outcome, Outcome::help);
     const std::string& text = help.message;
     for (const char* usage :
-         {"Usage: quavon-render tone --wave WAVE --freq HZ --seconds S -o FILE [-q]\n",
-          "  or:  quavon-render modulate --wave WAVE --freq HZ --gate DB --mix PCT IN -o FILE "
-          "[-q]\n",
-          "  or:  quavon-render play --wave WAVE --freq HZ [--seconds S] [-q]\n",
-          "  or:  quavon-render play --wave WAVE --freq HZ [--seconds S] --gate DB --mix PCT IN "
-          "[-q]\n",
+         {"Usage: quavon-render tone --wave WAVE --freq HZ [--exact] --seconds S -o FILE [-q]\n",
+          "  or:  quavon-render modulate --wave WAVE --freq HZ [--exact] --gate DB --mix PCT IN -o "
+          "FILE [-q]\n",
+          "  or:  quavon-render play --wave WAVE --freq HZ [--exact] [--seconds S] [-q]\n",
+          "  or:  quavon-render play --wave WAVE --freq HZ [--exact] [--seconds S] --gate DB --mix "
+          "PCT IN [-q]\n",
           "  or:  quavon-render --help | --version\n"}) {
         EXPECT_NE(text.find(usage), std::string::npos) << usage << text;
     }
     for (const char* option :
-         {"--wave WAVE ", "--freq HZ ", "--seconds S ", "--gate DB ", "--mix PCT ",
+         {"--wave WAVE ", "--freq HZ ", "--exact ", "--seconds S ", "--gate DB ", "--mix PCT ",
           "-o, --output FILE ", "-q, --quiet ", "-h, --help ", "--version ", "IN "}) {
         const std::string line = std::string("\n  ") + option;
         const size_t first = text.find(line);

@@ -108,7 +108,8 @@ TEST_F(Accessibility, EveryVisibleObjectOfTheWindowHasItsNameRoleAndValue) {
         {R::RadioButton, "Sine", "", "", true},
         {R::RadioButton, "Sawtooth", "", "", true},
         {R::RadioButton, "Square", "", "", true},
-        {R::Slider, "Frequency", "440.00 Hz", "440.00 Hz", true},
+        // The whole-sample period of 440 Hz is 100 samples long.
+        {R::Slider, "Frequency", "440.00 Hz", "440.00 Hz, sounds at 441.00 Hz", true},
         {R::Slider, "Gate", "-80.0 dB", "-80.0 dB", true},
         {R::Slider, "Mix", "50 % wet", "50 % wet", true},
         {R::Button, "Quit", "", "", true},
@@ -137,6 +138,7 @@ TEST_F(Accessibility, EveryVisibleObjectOfTheWindowHasItsNameRoleAndValue) {
         {R::StaticText, "None", "", "Input file", false},
         {R::StaticText, "", "", "Input file length", false},
         {R::Grouping, "Input File", "", "", false},
+        {R::CheckBox, "Exact pitch", "", "", true},
         // Pictures, like the wave glyphs: their state is their description.
         {R::Graphic, "Play lamp", "", "Stopped", false},
         {R::Graphic, "Preview lamp", "", "Stopped", false},

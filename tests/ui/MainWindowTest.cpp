@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ TEST_F(MainWindow, TabVisitsTheControlsInLayoutOrder) {
                          Res::quitButton,      Res::aboutButton,  Res::playButton,
                          Res::lengthBox,       Res::exportButton, Res::modulateButton,
                          Res::previewButton,   Res::selectButton, Res::levelView,
-                         Res::sineRadio};
+                         Res::exactPitchBox,   Res::sineRadio};
     for (int id : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog.control(id)) << "expected control " << id;
@@ -341,8 +342,11 @@ TEST(LayoutFont, TheFitCheckFindsATextThatRunsOver) {
     for (QRadioButton* radio : window.findChildren<QRadioButton*>())
         if (radio->text() == "Square")
             radio->setText("Square wave");
+    for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        box->setText(box->text() + " of the oscillator");
     EXPECT_EQ(textsThatDoNotFit(window),
-              (QStringList{"radio: Square wave", "button: &Quit the program now"}));
+              (QStringList{"radio: Square wave", "button: &Quit the program now",
+                           "check box: E&xact pitch of the oscillator"}));
 }
 
 } // namespace

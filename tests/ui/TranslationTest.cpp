@@ -41,7 +41,23 @@ class RecordingTranslator : public QTranslator {
         known_ << QString::fromUtf8(source) << found;
         return found;
     }
-    bool looked(const QString& text) const { return known_.contains(text); }
+    // Looked up as it is, or made from a looked-up text by filling in its placeholders (%1).
+    bool looked(const QString& text) const {
+        if (known_.contains(text))
+            return true;
+        static const QRegularExpression placeholder(QStringLiteral("\\\\%\\d"));
+        for (const QString& known : known_) {
+            if (!known.contains(u'%'))
+                continue;
+            QString pattern = QRegularExpression::escape(known);
+            pattern.replace(placeholder, QStringLiteral(".+"));
+            if (QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                    .match(text)
+                    .hasMatch())
+                return true;
+        }
+        return false;
+    }
 
   private:
     QTranslator program_;
