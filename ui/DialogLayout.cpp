@@ -482,8 +482,8 @@ QPixmap loadPicture(const QString& resource, int centipoints) {
         QString(resource).replace(QLatin1String(".png"), QLatin1String("@2x.png"));
     const QImage source =
         pixels.width() > picture.width() && QFile::exists(sharp) ? readPng(sharp) : picture;
-    QPixmap scaled = QPixmap::fromImage(
-        source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmap scaled =
+        QPixmap::fromImage(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(ratio);
     return scaled;
 }
