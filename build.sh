@@ -13,17 +13,19 @@ run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+    # Qt's platform headers and Wayland's client library: a fixed-size window tells a Wayland
+    # compositor its size itself.
+    qt6-base-private-dev libwayland-dev
     libsdl2-dev libsndfile1-dev libcli11-dev libfontconfig-dev
     fonts-liberation2
     help2man
 )
 # What the tests, the benchmarks and the fuzzing need besides.
 test_packages=(
-    qt6-base-private-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils openbox
     pulseaudio pulseaudio-utils libpulse-dev libxtst-dev
-    weston dbus-daemon at-spi2-core python3-pyatspi
+    weston dbus-daemon at-spi2-core python3-pyatspi qt6ct
     # weston brings PipeWire's client library, which SDL tries; without the client configuration
     # that every PipeWire desktop has, the library complains on stderr.
     pipewire-bin

@@ -63,6 +63,37 @@ QString keyOf(const QString& section, const QString& key) {
     return section + u'/' + key;
 }
 
+// Whether the profile holds every value as the very text it would be written as. Then it is not
+// written again, and the program does not wait at its end for the disk to take a new copy of it
+// (QSettings syncs its lock file and the new file; on a busy disk that took up to two seconds
+// after the window had closed).
+bool holdsAlready(const QSettings& file, const QMap<QString, QVariant>& stored) {
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QVariant there = file.value(it.key());
+        if (there.typeId() != QMetaType::QString || there.toString() != it.value().toString())
+            return false;
+    }
+    return true;
+}
+
+// What is under the key: what was stored in this run, else what the profile holds.
+QVariant storedValue(const QString& name) {
+    if (held != nullptr)
+        return held->stored.contains(name) ? held->stored.value(name)
+               : held->file                ? held->file->value(name)
+                                           : QVariant();
+    if (const std::unique_ptr<QSettings> own = openProfileFile())
+        return own->value(name);
+    return QVariant();
+}
+
+void store(const QString& name, const QVariant& value) {
+    if (held != nullptr)
+        held->stored.insert(name, value);
+    else if (const std::unique_ptr<QSettings> own = openProfileFile())
+        own->setValue(name, value);
+}
+
 } // namespace
 
 QString profilePath() {
@@ -82,7 +113,8 @@ OpenProfile::~OpenProfile() {
         return;
     held = nullptr;
     // Looked at again: it may have been replaced while the program ran.
-    if (held_->file && !held_->stored.isEmpty() && mayUse(held_->file->fileName())) {
+    if (held_->file && !held_->stored.isEmpty() && !holdsAlready(*held_->file, held_->stored) &&
+        mayUse(held_->file->fileName())) {
         for (auto it = held_->stored.cbegin(); it != held_->stored.cend(); ++it)
             held_->file->setValue(it.key(), it.value());
         held_->file.reset(); // writes what changed, once
@@ -105,15 +137,7 @@ std::optional<uint32_t> parseProfileInt(const QString& text) {
 }
 
 uint32_t readProfileInt(const QString& section, const QString& key, uint32_t defaultValue) {
-    const QString name = keyOf(section, key);
-    QVariant stored;
-    if (held != nullptr) {
-        stored = held->stored.contains(name) ? held->stored.value(name)
-                 : held->file                ? held->file->value(name)
-                                             : QVariant();
-    } else if (const std::unique_ptr<QSettings> own = openProfileFile()) {
-        stored = own->value(name);
-    }
+    const QVariant stored = storedValue(keyOf(section, key));
     // A text with commas comes back as a list, which is no integer either.
     if (!stored.isValid() || stored.typeId() == QMetaType::QStringList)
         return defaultValue;
@@ -129,9 +153,14 @@ bool profileHasKey(const QString& section, const QString& key) {
 }
 
 void writeProfileInt(const QString& section, const QString& key, int32_t value) {
-    if (held != nullptr) {
-        held->stored.insert(keyOf(section, key), value);
-    } else if (const std::unique_ptr<QSettings> own = openProfileFile()) {
-        own->setValue(keyOf(section, key), value);
-    }
+    store(keyOf(section, key), value);
+}
+
+QString readProfileString(const QString& section, const QString& key) {
+    const QVariant stored = storedValue(keyOf(section, key));
+    return stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+}
+
+void writeProfileString(const QString& section, const QString& key, const QString& value) {
+    store(keyOf(section, key), value);
 }

@@ -40,6 +40,10 @@ bool profileHasKey(const QString& section, const QString& key);
 // Stores a signed 32-bit integer under the key. Failures are not reported.
 void writeProfileInt(const QString& section, const QString& key, int32_t value);
 
+// A text under the key, such as a folder's path; empty when missing or not one text.
+QString readProfileString(const QString& section, const QString& key);
+void writeProfileString(const QString& section, const QString& key, const QString& value);
+
 // A stored text as readProfileInt takes it: a decimal integer from -2147483648 to 4294967295,
 // negative ones wrapped into unsigned 32 bits ("-5" is 4294967291).
 std::optional<uint32_t> parseProfileInt(const QString& text);

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "ToneApp.h"
 
+#include <QStyle>
 #include <QStyleFactory>
 #include <cmath>
 
 #include "EndSignals.h"
+#include "FixedSizeWindows.h"
+#include "FocusFrame.h"
+#include "LayoutFit.h"
 #include "MainDialog.h"
 #include "Profile.h"
 
 namespace {
 
 const QString section = QStringLiteral("Zeb Info");
+
+// Beside the settings: where the file dialogs open.
+const QString filesSection = QStringLiteral("Files");
+const QString folderKey = QStringLiteral("lastFolder");
 
 // Truncation toward zero into 32 bits. Only a value that never reached the controls (the window
 // could not be shown) can lie outside; it wraps instead of being undefined.
@@ -26,21 +34,28 @@ int32_t truncated(float value) {
 ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
     // Lets the desktop match the window to its entry and icon.
     setDesktopFileName(QStringLiteral("org.quavon.Quavon"));
+    showFocusFrameFromTheFirstKey(*this);
+    keepFixedSizeWindowsWhole(*this);
 }
 
 bool ToneApp::startUp() {
-    // One look for the controls on every desktop, so the layout fits as designed.
-    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The style the user chose for their desktop, where the layouts' texts fit in it; else one
+    // look for the controls on every desktop, in which they fit as designed.
+    if (style()->name() != QLatin1String("fusion") && !layoutsFitTheStyle())
+        setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // One read of the profile at the start and one write at the end, however many keys.
     OpenProfile profile;
     MainDialog dialog;
     EndSignals endSignals;
     QObject::connect(&endSignals, &EndSignals::received, [&dialog] { endTheRun(dialog); });
     loadSettings(dialog);
+    dialog.fileFolder = readProfileString(filesSection, folderKey);
     if (!inputFromCommandLine.isEmpty())
         dialog.takeInputWhenShown(inputFromCommandLine);
     dialog.runModal();
     saveSettings(dialog);
+    if (!dialog.fileFolder.isEmpty())
+        writeProfileString(filesSection, folderKey, dialog.fileFolder);
     return false;
 }
 

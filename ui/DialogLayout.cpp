@@ -16,14 +16,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
 #include "LevelView.h"
+#include "PaletteWidgets.h"
+#include "ResourceIds.h"
 
 namespace {
 
@@ -97,11 +101,13 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(n >= 0 ? (2 * n + c) / (2 * c) : -((-2 * n + c) / (2 * c)));
 }
 
-int unitsToX(int x) {
-    return mulDiv(x, 3, 2);
+// A dialog unit is 1.5 pixels across and 1.625 down with the layouts' 8-point font, and grows
+// with the font.
+int unitsToX(int x, int centipoints) {
+    return mulDiv(x, 3 * centipoints, 2 * designCentipoints);
 }
-int unitsToY(int y) {
-    return mulDiv(y, 13, 8);
+int unitsToY(int y, int centipoints) {
+    return mulDiv(y, 13 * centipoints, 8 * designCentipoints);
 }
 
 // A text of a resource table in the user's language, from the context the translators found it
@@ -125,7 +131,7 @@ Qt::WindowFlags windowFlags(const DialogLayout& layout) {
 
 QSlider* makeSlider(const ControlSpec& spec, QWidget* parent) {
     const bool vertical = spec.has("vertical");
-    auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+    auto* slider = new PaletteSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
     if (vertical) {
         // Position 0 is at the top, and the up arrow moves the thumb up.
         slider->setInvertedAppearance(true);
@@ -161,21 +167,25 @@ void placeUpDownArrows(QWidget* frame) {
                                                         frame->height() - half);
 }
 
-QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
+// The classic mark and gap of a radio button or a check box (13 and 3 pixels with the 8-point
+// font, growing with it), so that the labels of narrow ones fit beside them.
+QString markAndGap(const char* widgetClass, int centipoints) {
+    return QStringLiteral("%1 { spacing: %2px; } %1::indicator { width: %3px; height: %3px; }")
+        .arg(QLatin1String(widgetClass))
+        .arg(scaledPixels(3, centipoints))
+        .arg(scaledPixels(13, centipoints));
+}
+
+QWidget* makeControl(const ControlSpec& spec, QWidget* parent, int centipoints) {
     const QString& kind = spec.kind;
     if (kind == "radio") {
         auto* radio = new QRadioButton(spec.text, parent);
-        // The classic radio button's mark and gap, so the labels of narrow radios fit beside it.
-        radio->setStyleSheet(
-            QStringLiteral("QRadioButton { spacing: 3px; } "
-                           "QRadioButton::indicator { width: 13px; height: 13px; }"));
+        radio->setStyleSheet(markAndGap("QRadioButton", centipoints));
         return radio;
     }
     if (kind == "checkbox") {
         auto* box = new QCheckBox(spec.text, parent);
-        // The classic check box's mark and gap, as the radios have theirs.
-        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; } "
-                                          "QCheckBox::indicator { width: 13px; height: 13px; }"));
+        box->setStyleSheet(markAndGap("QCheckBox", centipoints));
         return box;
     }
     if (kind == "slider")
@@ -208,16 +218,16 @@ QWidget* makeControl(const ControlSpec& spec, QWidget* parent) {
         return group;
     }
     if (kind == "picture") {
-        auto* label = new QLabel(parent);
-        label->setPixmap(loadPicture(QStringLiteral(":/bitmaps/%1.png").arg(spec.text)));
+        auto* label = spec.has("mono") ? new MonochromePicture(parent) : new QLabel(parent);
+        label->setPixmap(
+            loadPicture(QStringLiteral(":/bitmaps/%1.png").arg(spec.text), centipoints));
         return label;
     }
     if (kind == "frame") {
+        // A "black" frame is drawn in the colour of the window's text, black on a light scheme,
+        // as the classic black frame takes the colour of window frames from the desktop's.
         auto* frame = new QFrame(parent);
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-        QPalette black = frame->palette();
-        black.setColor(QPalette::WindowText, Qt::black);
-        frame->setPalette(black);
         return frame;
     }
     if (kind == "levelview")
@@ -242,10 +252,10 @@ DialogLayout loadLayout(int layoutId) {
 DialogLayout parseLayout(const QString& text, int layoutId) {
     // Every flag a layout may carry; one misspelt would be passed over without a word.
     static const QStringList knownFlags{
-        "autohscroll", "black",       "border",     "buddy-right", "caption",    "centred",
-        "group",       "hidden",      "horizontal", "minimizebox", "modalframe", "nowrap",
-        "popup",       "sysmenu",     "tabstop",    "taskbar",     "ticks-both", "ticks-right",
-        "ticks-top",   "transparent", "vertical"};
+        "autohscroll", "black",     "border",      "buddy-right", "caption",    "centred",
+        "group",       "hidden",    "horizontal",  "minimizebox", "modalframe", "mono",
+        "nowrap",      "popup",     "sysmenu",     "tabstop",     "taskbar",    "ticks-both",
+        "ticks-right", "ticks-top", "transparent", "vertical"};
     const auto refused = [&](const std::string& what, const QStringList& w) {
         return std::runtime_error("layout " + std::to_string(layoutId) + ": " + what + " " +
                                   w.join(u' ').toStdString());
@@ -255,8 +265,13 @@ DialogLayout parseLayout(const QString& text, int layoutId) {
     for (const QStringList& w : rowsOf(text)) {
         if (w.size() < 7)
             throw refused("short line", w);
+        // "for=ID" names the control a picture stands for.
+        const auto namesAControl = [](const QString& flag) {
+            bool number = false;
+            return flag.startsWith(QLatin1String("for=")) && (flag.mid(4).toInt(&number), number);
+        };
         for (const QString& flag : w.mid(7))
-            if (!knownFlags.contains(flag))
+            if (!knownFlags.contains(flag) && !namesAControl(flag))
                 throw refused("unknown flag " + flag.toStdString() + " in", w);
         if (w[0] == "dialog") {
             layout.caption = translated(context.constData(), w[2]);
@@ -283,22 +298,75 @@ DialogLayout parseLayout(const QString& text, int layoutId) {
     return layout;
 }
 
-QRect dialogUnitsToPixels(const QRect& units) {
-    const int left = unitsToX(units.x());
-    const int top = unitsToY(units.y());
-    return QRect(left, top, unitsToX(units.x() + units.width()) - left,
-                 unitsToY(units.y() + units.height()) - top);
+QRect dialogUnitsToPixels(const QRect& units, int centipoints) {
+    const int left = unitsToX(units.x(), centipoints);
+    const int top = unitsToY(units.y(), centipoints);
+    return QRect(left, top, unitsToX(units.x() + units.width(), centipoints) - left,
+                 unitsToY(units.y() + units.height(), centipoints) - top);
 }
 
-QSize dialogUnitsToPixels(const QSize& units) {
-    return QSize(unitsToX(units.width()), unitsToY(units.height()));
+QSize dialogUnitsToPixels(const QSize& units, int centipoints) {
+    return QSize(unitsToX(units.width(), centipoints), unitsToY(units.height(), centipoints));
+}
+
+int scaledPixels(int pixels, int centipoints) {
+    return mulDiv(pixels, centipoints, designCentipoints);
+}
+
+QRect scaledPixels(const QRect& pixels, int centipoints) {
+    const int left = scaledPixels(pixels.x(), centipoints);
+    const int top = scaledPixels(pixels.y(), centipoints);
+    return QRect(left, top, scaledPixels(pixels.x() + pixels.width(), centipoints) - left,
+                 scaledPixels(pixels.y() + pixels.height(), centipoints) - top);
+}
+
+int layoutCentipoints(const QFont& desktopFont) {
+    // Qt's own font when no desktop names one (the generic Unix theme's, and the offscreen
+    // platform's): no font the user chose.
+    if (desktopFont.family() == QLatin1String("Sans Serif") && desktopFont.pointSizeF() == 9.0)
+        return designCentipoints;
+    double points = desktopFont.pointSizeF();
+    if (points <= 0 && desktopFont.pixelSize() > 0)
+        points = desktopFont.pixelSize() * 72.0 / 96.0;
+    const long long centipoints = std::llround(points * 100.0);
+    // Past 72 points no layout would fit on a screen.
+    return static_cast<int>(std::clamp<long long>(centipoints, designCentipoints, 7200));
+}
+
+int centipointsFittingTheScreen(int centipoints, QSize layoutUnits, QSize screen) {
+    // A tenth of the screen is left for the frames.
+    for (int fitting = centipoints; fitting > designCentipoints; fitting -= 10) {
+        const QSize pixels = dialogUnitsToPixels(layoutUnits, fitting);
+        if (pixels.width() * 10 <= screen.width() * 9 &&
+            pixels.height() * 10 <= screen.height() * 9)
+            return fitting;
+    }
+    return designCentipoints;
+}
+
+int layoutCentipoints() {
+    const int centipoints = layoutCentipoints(QGuiApplication::font());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (centipoints == designCentipoints || !screen)
+        return centipoints;
+    // The main window is the largest layout.
+    static const QSize largest = loadLayout(Res::mainLayout).units;
+    return centipointsFittingTheScreen(centipoints, largest, screen->availableGeometry().size());
+}
+
+QFont layoutFont(const DialogLayout& layout, int centipoints) {
+    QFont font(layout.fontFamily, layout.fontPoints);
+    if (centipoints != designCentipoints)
+        font.setPointSizeF(layout.fontPoints * (centipoints / double(designCentipoints)));
+    return font;
 }
 
 std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout) {
+    const int centipoints = layoutCentipoints();
     dialog.setWindowFlags(windowFlags(layout));
     dialog.setWindowTitle(layout.caption);
-    dialog.setFont(QFont(layout.fontFamily, layout.fontPoints));
-    dialog.setFixedSize(dialogUnitsToPixels(layout.units));
+    dialog.setFont(layoutFont(layout, centipoints));
+    dialog.setFixedSize(dialogUnitsToPixels(layout.units, centipoints));
 
     std::map<int, QWidget*> controls;
     std::vector<QWidget*> tabStops;
@@ -306,11 +374,11 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
     QButtonGroup* radioGroup = nullptr;
     QWidget* previous = nullptr;
     for (const ControlSpec& spec : layout.controls) {
-        QWidget* control = makeControl(spec, &dialog);
+        QWidget* control = makeControl(spec, &dialog, centipoints);
         // Each control gets the layout's font itself: a style sheet further up would otherwise
         // keep it from arriving.
         control->setFont(dialog.font());
-        QRect place = dialogUnitsToPixels(spec.units);
+        QRect place = dialogUnitsToPixels(spec.units, centipoints);
         if (spec.kind == "picture" && spec.units.width() == 0)
             place.setSize(static_cast<QLabel*>(control)->pixmap().deviceIndependentSize().toSize());
         if (spec.kind == "updown" && spec.has("buddy-right") && previous) {
@@ -350,6 +418,13 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
             backdrops.push_back(control);
         if (spec.has("hidden"))
             control->hide();
+        // A picture that stands for a control ("for=ID") is greyed with it.
+        for (const QString& flag : spec.flags)
+            if (auto* picture = qobject_cast<MonochromePicture*>(control);
+                picture && flag.startsWith(QLatin1String("for=")))
+                if (const auto followed = controls.find(number(flag.mid(4), -1));
+                    followed != controls.end())
+                    picture->follow(followed->second);
         if (spec.id >= 0)
             controls[spec.id] = control;
         previous = control;
@@ -393,8 +468,24 @@ QIcon loadIcon(const QStringList& resources) {
     return icon;
 }
 
-QPixmap loadPicture(const QString& resource) {
-    return loadIcon({resource}).pixmap(readPng(resource).size(), qGuiApp->devicePixelRatio());
+QPixmap loadPicture(const QString& resource, int centipoints) {
+    const QImage picture = readPng(resource);
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    if (centipoints == designCentipoints)
+        return loadIcon({resource}).pixmap(picture.size(), ratio);
+    // Drawn larger with a larger font: from the 2x art when there are more pixels to fill than
+    // the 1x picture has (QIcon would not enlarge either), smoothly to the pixels needed.
+    const QSize logical(scaledPixels(picture.width(), centipoints),
+                        scaledPixels(picture.height(), centipoints));
+    const QSize pixels = (QSizeF(logical) * ratio).toSize();
+    const QString sharp =
+        QString(resource).replace(QLatin1String(".png"), QLatin1String("@2x.png"));
+    const QImage source =
+        pixels.width() > picture.width() && QFile::exists(sharp) ? readPng(sharp) : picture;
+    QPixmap scaled =
+        QPixmap::fromImage(source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
 }
 
 QString loadString(int id) {

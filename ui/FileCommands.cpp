@@ -31,9 +31,16 @@ void reportFileError(QWidget* owner, const FileError& error) {
 
 } // namespace
 
+QString MainDialog::askForFile(FileRequest request) {
+    request.folder = fileFolder;
+    const QString path = modalBoxes().chooseFile(this, request);
+    if (!path.isEmpty())
+        fileFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 void MainDialog::selectInputFile() {
-    const QString path =
-        modalBoxes().chooseFile(this, {FileRequest::Open, tr("WAV Files (*.wav)")});
+    const QString path = askForFile({FileRequest::Open, tr("WAV Files (*.wav)")});
     if (path.isEmpty())
         return;
     takeInputFile(path);
@@ -109,8 +116,7 @@ void MainDialog::exportOscillator() {
         togglePlay();
     if (previewing)
         togglePreview();
-    const QString path =
-        modalBoxes().chooseFile(this, {FileRequest::Save, tr("Wave Files (*.wav)")});
+    const QString path = askForFile({FileRequest::Save, tr("Wave Files (*.wav)")});
     if (path.isEmpty())
         return;
     // A job stopped because the program is ending leaves the old file and says nothing.
@@ -140,8 +146,7 @@ void MainDialog::modulateToFile() {
         reportFileError(this, input.error);
         return;
     }
-    const QString outPath =
-        modalBoxes().chooseFile(this, {FileRequest::Save, tr("WAV Files (*.wav)")});
+    const QString outPath = askForFile({FileRequest::Save, tr("WAV Files (*.wav)")});
     if (outPath.isEmpty())
         return;
     if (sameFile(fileSystemPath(outPath), fileSystemPath(openedPath))) {

@@ -25,8 +25,10 @@
 #include "Accessibility.h"
 #include "DecimalDigits.h"
 #include "DialogLayout.h"
+#include "FixedSizeWindows.h"
 #include "LevelView.h"
 #include "ModalBoxes.h"
+#include "PaletteWidgets.h"
 #include "ResourceIds.h"
 #include "WindowWaits.h"
 
@@ -55,8 +57,8 @@ std::optional<uint32_t> parseUnsigned(const QString& text) {
     return static_cast<uint32_t>(*value);
 }
 
-QPixmap iconPixmap(int id) {
-    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id));
+QPixmap iconPixmap(int id, int centipoints) {
+    return loadPicture(QStringLiteral(":/icons/%1.png").arg(id), centipoints);
 }
 
 // The length box is checked when the user moves on to another control, not when another window
@@ -76,10 +78,6 @@ MainDialog::MainDialog() : QDialog(nullptr) {
         bigIconFiles << QStringLiteral(":/icons/%1-%2.png").arg(Res::bigIcon).arg(size);
     bigIcon = loadIcon(bigIconFiles);
     smallIcon = loadIcon({QStringLiteral(":/icons/%1.png").arg(Res::smallIcon)}); // and its @2x
-    playLampOn_ = iconPixmap(Res::playLampOn);
-    playLampOff_ = iconPixmap(Res::playLampOff);
-    previewLampOn_ = iconPixmap(Res::previewLampOn);
-    previewLampOff_ = iconPixmap(Res::previewLampOff);
 }
 
 MainDialog::~MainDialog() {
@@ -137,14 +135,26 @@ int MainDialog::controlId(const QWidget* widget) const {
     return 0;
 }
 
+QRect MainDialog::lampRect(bool previewLamp) const {
+    if (const QLabel* lamp = previewLamp ? previewLamp_ : playLamp_)
+        return lamp->geometry();
+    return scaledPixels(previewLamp ? previewLampRect : playLampRect, centipoints_);
+}
+
 void MainDialog::createWindow() {
     keepWindowsAnsweringInWrites();
+    // The lamps grow with the layout, as the desktop's font is larger than the design's.
+    centipoints_ = layoutCentipoints();
+    playLampOn_ = iconPixmap(Res::playLampOn, centipoints_);
+    playLampOff_ = iconPixmap(Res::playLampOff, centipoints_);
+    previewLampOn_ = iconPixmap(Res::previewLampOn, centipoints_);
+    previewLampOff_ = iconPixmap(Res::previewLampOff, centipoints_);
     controls_ = buildDialog(*this, loadLayout(Res::mainLayout));
     // The lamps beside Play and Preview: pictures that clicks pass through.
     for (auto [lamp, place] :
          {std::pair{&playLamp_, playLampRect}, {&previewLamp_, previewLampRect}}) {
-        *lamp = new QLabel(this);
-        (*lamp)->setGeometry(place);
+        *lamp = new Lamp(this);
+        (*lamp)->setGeometry(scaledPixels(place, centipoints_));
         (*lamp)->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     createSystemMenu();
@@ -202,7 +212,8 @@ bool MainDialog::exchangeData(Direction direction) {
 
     auto* lengthBox = qobject_cast<QLineEdit*>(control(Res::lengthBox));
     if (direction == toControls) {
-        lengthBox->setText(QString::number(saveLengthSeconds));
+        if (!(keepTypedLength_ && lengthBox->isModified()))
+            lengthBox->setText(QString::number(saveLengthSeconds));
         return true;
     }
     const std::optional<uint32_t> length = parseUnsigned(lengthBox->text());

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 
+#include "DialogLayout.h"
+#include "ModalBoxes.h"
 #include "Settings.h"
 #include "SoundOutput.h"
 #include "UpDownControl.h"
@@ -83,6 +85,9 @@ class MainDialog : public QDialog {
     QString inputPath;
     QString inputName;
     bool playing = false;
+    // The folder of the file last chosen in a file dialog, where the next one opens; empty
+    // before any. Kept in the profile beside the settings.
+    QString fileFolder;
     bool exactPitch = false; // the exact oscillator for every producer, from check box 1027
     QIcon bigIcon;
     QIcon smallIcon;
@@ -145,9 +150,11 @@ class MainDialog : public QDialog {
     void exportOscillator();
     void modulateToFile();
 
-    // Where the lamps are shown.
+    // Where the lamps are shown with the layout's 8-point font, and where they are shown now, as
+    // much further out and larger as the font is (and moved with the controls).
     static constexpr QRect playLampRect{212, 64, 16, 16};
     static constexpr QRect previewLampRect{212, 227, 16, 16};
+    QRect lampRect(bool previewLamp) const;
 
     // The system menu while the window exists.
     QMenu* systemMenu() const { return systemMenu_; }
@@ -180,6 +187,8 @@ class MainDialog : public QDialog {
     // the window is gone.
     void takeInputLater(const QString& path);
     void takeInputWhenFree(const QString& path);
+    // A file dialog for the request, opened in fileFolder, which then becomes the chosen file's.
+    QString askForFile(FileRequest request);
 
     std::map<int, QWidget*> controls_;
     QMenu* systemMenu_ = nullptr;
@@ -191,7 +200,11 @@ class MainDialog : public QDialog {
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.
     bool dropPress_ = false;
-    // The lamps while the window exists, and their pictures, loaded once.
+    // While set, exchangeData leaves a length the user has typed or spun into the box, and that
+    // has been neither taken nor refused, where it is.
+    bool keepTypedLength_ = false;
+    int centipoints_ = designCentipoints; // the layout's font size, in hundredths of a point
+    // The lamps while the window exists, and their pictures, loaded with the window.
     QLabel* playLamp_ = nullptr;
     QLabel* previewLamp_ = nullptr;
     QPixmap playLampOn_;

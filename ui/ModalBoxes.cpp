@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -33,6 +34,8 @@ QString showFileDialog(QWidget* owner, const FileRequest& request) {
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request) {
     static NameOnlyIconProvider icons; // the dialogs only borrow it
     dialog.setIconProvider(&icons);
+    if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
+        dialog.setDirectory(request.folder);
     dialog.setNameFilters(
         {request.filterLabel, QCoreApplication::translate("ModalBoxes", "All files (*)")});
     if (request.mode == FileRequest::Open) {

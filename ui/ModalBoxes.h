@@ -16,6 +16,7 @@ class QWidget;
 struct FileRequest {
     enum Mode { Open, Save } mode;
     QString filterLabel; // the first filter entry, for example "WAV Files (*.wav)"
+    QString folder = {}; // where the dialog opens; the working folder when empty or gone
 };
 
 struct ModalBoxes {
@@ -34,9 +35,9 @@ ModalBoxes realModalBoxes();
 // The one message box of every failure: caption "Too bad...", the stop icon and one OK button.
 void reportError(QWidget* owner, const QString& text);
 
-// Sets up a file dialog for a request: its filters (the request's own, then one that lists every
-// file, with or without a dot in its name), the mode, the default extension "wav" when saving,
-// and icons and types that go by the names alone.
+// Sets up a file dialog for a request: its folder, its filters (the request's own, then one that
+// lists every file, with or without a dot in its name), the mode, the default extension "wav"
+// when saving, and icons and types that go by the names alone.
 void prepareFileDialog(QFileDialog& dialog, const FileRequest& request);
 
 // Icons and type names for the file dialogs, by the name alone. Qt's own provider guesses a

@@ -221,6 +221,13 @@ void MainDialog::updateControlStates() {
         control(id)->setFocus(Qt::OtherFocusReason);
     for (const ControlChange& change : changes)
         control(change.controlId)->setEnabled(change.enable);
-    if (soundEnabled && !playing && !previewing)
+    if (soundEnabled && !playing && !previewing) {
+        // Every repaint comes here, also one that only another window passing over the dialog or
+        // a restore from the task bar asked for: what the user typed into the length box must
+        // not be thrown away by it. The box is checked, and its text taken or refused, when it
+        // loses the focus or a command starts.
+        keepTypedLength_ = true;
         exchangeData(toControls);
+        keepTypedLength_ = false;
+    }
 }

@@ -1,9 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "UpDownControl.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Takes the Up and Down keys of the box, without modifiers, for the arrows.
+class ArrowKeys : public QObject {
+  public:
+    ArrowKeys(QLineEdit* box, std::function<void(int)> step)
+        : QObject(box), step_(std::move(step)) {
+        box->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers != Qt::NoModifier || (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down))
+            return QObject::eventFilter(watched, event);
+        step_(key->key() == Qt::Key_Up ? +1 : -1);
+        return true;
+    }
+
+  private:
+    std::function<void(int)> step_;
+};
+
+} // namespace
 
 void UpDownControl::attach(QWidget* arrows, QLineEdit* buddy) {
     buddy_ = buddy;
@@ -17,6 +48,7 @@ void UpDownControl::attach(QWidget* arrows, QLineEdit* buddy) {
         buddy_->setFocus(Qt::MouseFocusReason);
         step(-1);
     });
+    new ArrowKeys(buddy, [this](int delta) { step(delta); });
 }
 
 void UpDownControl::setRange(int low, int high) {
@@ -37,4 +69,6 @@ void UpDownControl::step(int delta) {
     if (isNumber)
         position_ = static_cast<int>(std::clamp<long long>(typed, low_, high_));
     setPosition(position_ + delta);
+    if (buddy_)
+        buddy_->setModified(true);
 }

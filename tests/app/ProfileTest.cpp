@@ -446,4 +446,40 @@ TEST_F(Profile, TheProgramStartsAndEndsBesideAProfileThatIsNotARegularFile) {
     clearTheProfile();
 }
 
+// Writing the profile means waiting for the disk, at the program's end; a profile that already
+// holds every text that would be written is left as it is. One text that differs, even only in
+// how the same number is written, has the whole profile written as before.
+TEST_F(Profile, AProfileThatHoldsEverythingAlreadyIsNotWrittenAgain) {
+    const QString defaults = "[Zeb Info]\nzebFreq=440\nzebModGate=80\nzebModMix=50\n"
+                             "zebSaveLength=3\nzebWaveType=0\n";
+    const struct {
+        const char* name;
+        QString text;
+        bool written;
+    } cases[] = {
+        {"the same", defaults, false},
+        {"the same with a comment", "; kept\n" + defaults, false},
+        {"a value changed", QString(defaults).replace("zebModMix=50", "zebModMix=51"), true},
+        {"a key missing", QString(defaults).remove("zebModMix=50\n"), true},
+        {"the same number written otherwise", QString(defaults).replace("=440", "= 0440"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeProfileText(c.text);
+        const FileState before = profileState();
+        {
+            OpenProfile profile;
+            MainDialog dialog;
+            loadSettings(dialog);
+            dialog.mixPercent = 50;
+            saveSettings(dialog);
+        }
+        const FileState after = profileState();
+        EXPECT_EQ(after == before, !c.written);
+        EXPECT_FALSE(QFile::exists(profileFile() + ".lock"));
+        EXPECT_EQ(stored("zebFreq"), "440");
+        EXPECT_EQ(stored("zebModMix"), "50");
+    }
+}
+
 } // namespace

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -169,6 +172,90 @@ TEST_F(StartUp, OutOfRangeValuesAreClampedByTheControlsAndSavedClamped) {
         EXPECT_EQ(stored("zebModGate"), c.savedGate);
         EXPECT_EQ(stored("zebModMix"), c.savedMix);
     }
+}
+
+// The file dialogs open where the last one chose a file, also in the next run; the folder is kept
+// in the profile beside the settings, whatever its name holds.
+TEST_F(StartUp, TheFileDialogsOpenInTheFolderLastUsedAlsoInTheNextRun) {
+    for (const QString& name : {QStringLiteral("takes"), QStringLiteral("takes, old; and new"),
+                                QStringLiteral("@übung \\ \"1\" = [a]")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(profileFile());
+        const QString folder = testFolder() + u'/' + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        boxes.fileRequests.clear();
+        boxes.files = {folder + "/tone.wav"};
+        runProgram([](MainDialog& d) {
+            control<QPushButton>(d, Res::exportButton)->click();
+            control<QPushButton>(d, Res::quitButton)->click();
+        });
+        ASSERT_EQ(boxes.fileRequests.size(), 1u);
+        EXPECT_TRUE(QFile::exists(folder + "/tone.wav"));
+
+        // The next run: a run that opens no dialog keeps the folder for the one after.
+        runProgram([](MainDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+        boxes.files = {QString()}; // cancelled
+        runProgram([](MainDialog& d) {
+            control<QPushButton>(d, Res::selectButton)->click();
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        ASSERT_EQ(boxes.fileRequests.size(), 2u);
+        EXPECT_EQ(boxes.fileRequests[1].folder, folder);
+        EXPECT_EQ(stored("zebWaveType"), "0"); // the settings as they were
+    }
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(StartUp, WithoutAFileDialogNoFolderIsKept) {
+    runProgram([](MainDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    QSettings ini(profileFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.allKeys().size(), 5);
+    boxes.files = {QString()};
+    runProgram([](MainDialog& d) {
+        control<QPushButton>(d, Res::exportButton)->click(); // cancelled: no folder chosen
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    ASSERT_EQ(boxes.fileRequests.size(), 1u);
+    EXPECT_EQ(boxes.fileRequests[0].folder, QString());
+    ini.sync();
+    EXPECT_FALSE(ini.contains("Files/lastFolder"));
+}
+
+// A style in which buttons keep wide margins, as some desktops' do: "Quit" no longer fits.
+class WideMargins : public QProxyStyle {
+  public:
+    WideMargins() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_ButtonMargin)
+            return 40;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+TEST_F(StartUp, TheDesktopsStyleIsKeptWhereTheLayoutsFitInIt) {
+    struct Case {
+        const char* name;
+        std::function<QStyle*()> desktops;
+        QString styleInTheWindow;
+    };
+    const Case cases[] = {
+        {"Windows", [] { return QStyleFactory::create(QStringLiteral("Windows")); }, "windows"},
+        {"one with wide margins", [] { return new WideMargins; }, "fusion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setStyle(c.desktops());
+        QString seen;
+        runProgram([&](MainDialog& d) {
+            seen = d.style()->name();
+            if (dynamic_cast<const WideMargins*>(d.style()))
+                seen = QStringLiteral("wide margins");
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(seen.toStdString(), c.styleInTheWindow.toStdString());
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 } // namespace

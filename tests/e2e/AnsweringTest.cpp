@@ -245,6 +245,7 @@ TEST_F(E2eWaitingWrite, ExportIntoAStalledReaderRedrawsAndSigtermEndsItWithNothi
     expectEndsOnSigterm();
     Profile expected = defaultProfile();
     expected["Zeb Info/zebSaveLength"] = "9";
+    expected["Files/lastFolder"] = QFileInfo(QString::fromStdString(fifo)).absolutePath();
     EXPECT_EQ(readProfile(), expected);
     EXPECT_EQ(files(), before);
     struct stat status {};

@@ -6,9 +6,12 @@
 #include <sndfile.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include <QFileInfo>
 
 #include "DesktopSession.h"
 #include "Modulation.h"
@@ -49,7 +52,10 @@ TEST_F(E2eDesktopFile, OneNamedOnTheCommandLineIsTheInput) {
     screenshot(QStringLiteral("file-from-the-command-line"));
     expectModulatesAsTheInput(take);
     quit();
-    EXPECT_EQ(readProfile(), defaultProfile());
+    // The settings as they were, and the folder of the Save As, where the next dialog opens.
+    Profile expected = defaultProfile();
+    expected["Files/lastFolder"] = QFileInfo(QString::fromStdString(path("x"))).absolutePath();
+    EXPECT_EQ(readProfile(), expected);
 }
 
 TEST_F(E2eDesktopFile, ARefusedOneIsToldOverTheWindowAndLeavesNoInput) {

@@ -75,12 +75,13 @@ QString testName() {
 
 } // namespace
 
-VirtualScreen::VirtualScreen() {
+VirtualScreen::VirtualScreen(QSize size) {
     const QString xvfb = requireTool(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
     // -displayfd makes the server pick a free display number and write it to our pipe once it
     // accepts clients; -noreset keeps the screen up between two runs of the program.
-    xvfb_.start(xvfb,
-                {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+    xvfb_.start(xvfb, {"-displayfd", "1", "-screen", "0",
+                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten",
+                       "tcp", "-noreset"});
     if (!xvfb_.waitForStarted(toolTimeoutMs))
         fail(QStringLiteral("Xvfb did not start: %1").arg(xvfb_.errorString()));
     const auto deadline = Clock::now() + windowTimeout;
@@ -182,7 +183,7 @@ void DesktopSession::SetUp() {
     artefacts_ = QStringLiteral(E2E_ARTIFACTS_DIR "/") + testName();
     QDir(artefacts_).removeRecursively(); // only this run's pictures
     QDir().mkpath(artefacts_);
-    screen_ = std::make_unique<VirtualScreen>();
+    screen_ = std::make_unique<VirtualScreen>(screenSize);
     windowManager_ = std::make_unique<WindowManager>(screen_->display(), folder_.path(),
                                                      windowManagerTakesAltSpace);
 }
@@ -424,6 +425,11 @@ void DesktopSession::click(const QString& window, QPoint at, int button) {
 
 void DesktopSession::movePointer(const QString& window, QPoint at) {
     xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+}
+
+void DesktopSession::minimiseAndRestore(const QString& window) {
+    xdotool({"windowminimize", "--sync", window});
+    xdotool({"windowactivate", "--sync", window});
 }
 
 void DesktopSession::drag(const QString& from, QPoint at, const QString& to, QPoint dropAt,

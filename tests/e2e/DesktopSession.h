@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@
 // tests running side by side never share a screen. Stopped when destroyed.
 class VirtualScreen {
   public:
-    VirtualScreen();
+    explicit VirtualScreen(QSize size = QSize(1024, 768));
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen&) = delete;
     VirtualScreen& operator=(const VirtualScreen&) = delete;
@@ -105,6 +106,9 @@ class DesktopSession : public testing::Test {
     void type(const QString& text);
     void click(const QString& window, QPoint at, int button = 1);
     void movePointer(const QString& window, QPoint at);
+    // Minimises the window, as its title bar's button would, and brings it back: it is drawn
+    // anew.
+    void minimiseAndRestore(const QString& window);
     // Drags with the left button from a point of one window to a point of another (of any
     // program), in small steps as a hand would. `pressed` is called once the button is down,
     // before the pointer moves: it waits until the source has taken the press. `overTarget` is
@@ -147,6 +151,8 @@ class DesktopSession : public testing::Test {
 
     // Set before SetUp: whether openbox keeps its Alt+Space binding (Debian's default).
     bool windowManagerTakesAltSpace = true;
+    // Set before SetUp: the virtual screen's size in pixels.
+    QSize screenSize{1024, 768};
 
     // What the program has written to stdout and stderr so far.
     QString programOutput();

@@ -78,7 +78,10 @@ TEST_P(E2eEndSignalInAJob, ARunningModulateStopsAndLeavesTheOldFile) {
     ASSERT_EQ(atTheSignal, old) << "the job was over before the signal";
     EXPECT_EQ(readBytes(output), old);
     EXPECT_EQ(files(), before);
-    EXPECT_EQ(readProfile(), defaultProfile());
+    // The settings as they were, and the folder where the next file dialog opens.
+    Profile expected = defaultProfile();
+    expected["Files/lastFolder"] = QFileInfo(QString::fromStdString(output)).absolutePath();
+    EXPECT_EQ(readProfile(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, E2eEndSignal,

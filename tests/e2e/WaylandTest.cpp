@@ -19,6 +19,7 @@
 #include "DesktopSession.h"
 #include "Oscillator.h"
 #include "Rendering.h"
+#include "SoundFixtures.h"
 
 namespace {
 
@@ -134,7 +135,21 @@ class E2eWayland : public testing::Test {
         // The widgets draw into shared memory; Qt's EGL buffer integration would only load
         // Mesa's EGL, whose unloaded driver leaves blocks LeakSanitizer cannot name.
         environment.insert(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"),
-                           QStringLiteral("shm-only"));
+                           bufferIntegration_);
+        if (!slowWritesIn_.isEmpty()) {
+            // Every write there takes 20 ms longer; the first one makes "<folder>.writing".
+            environment.insert(QStringLiteral("LD_PRELOAD"),
+                               QStringLiteral(INJECTED_FAULTS_LIBRARY));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                   QStringLiteral(":verify_asan_link_order=0"));
+            environment.insert(QStringLiteral("QUAVON_TEST_FAULT_FOLDER"), slowWritesIn_);
+            environment.insert(QStringLiteral("QUAVON_TEST_FAULT"),
+                               QStringLiteral("write:1:slow:after"));
+            environment.insert(QStringLiteral("QUAVON_TEST_FAULT_FIRED"),
+                               slowWritesIn_ + QStringLiteral(".writing"));
+        }
+
         program_->setProcessEnvironment(environment);
         program_->setWorkingDirectory(folder_.path());
         program_->setProcessChannelMode(QProcess::MergedChannels);
@@ -182,6 +197,15 @@ class E2eWayland : public testing::Test {
     // Keys into weston's window on the X screen, which hands them to the focused Wayland window.
     void keys(const QStringList& keys) { xdotool(QStringList{"key", "--delay", "30"} + keys); }
     void type(const QString& text) { xdotool({"type", "--delay", "10", text}); }
+    // A click at a point of weston's output, which fills its window on the X screen. Weston
+    // follows the pointer only once it has entered its window, so it comes in from outside.
+    void click(QPoint at) {
+        const QString window = xdotool({"search", "--class", "Weston Compositor"}).split(u'\n')[0];
+        xdotool({"mousemove", "--sync", "1010", "760"}); // beyond the 800 x 600 output
+        xdotool({"mousemove", "--window", window, "--sync", QString::number(at.x()),
+                 QString::number(at.y())});
+        xdotool({"click", "1"});
+    }
     void focusWeston() {
         // Weston's window comes a moment after its socket.
         const auto deadline = Clock::now() + 15s;
@@ -229,6 +253,10 @@ class E2eWayland : public testing::Test {
     }
 
     std::unique_ptr<QProcess> program_;
+    // With Mesa's EGL ("wayland-egl") Qt draws its own title bar, with a maximise button.
+    QString bufferIntegration_ = QStringLiteral("shm-only");
+    // A folder whose files the program writes slowly; none when empty.
+    QString slowWritesIn_;
 
   private:
     // Its output; with `mayFindNothing`, a search that finds nothing gives an empty one.
@@ -352,6 +380,171 @@ TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
     waitForExit();
     const QSettings profile(path(QStringLiteral("config/Quavon/quavon.ini")), QSettings::IniFormat);
     EXPECT_EQ(profile.value(QStringLiteral("Zeb Info/zebFreq")).toString(), "440");
+}
+
+// Both lamps on weston's output, or nothing.
+std::optional<std::pair<QPoint, QPoint>> lampsOn(const QImage& screen) {
+    const std::optional<QPoint> play =
+        findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/132.png"));
+    const std::optional<QPoint> preview =
+        findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/160.png"));
+    if (!play || !preview)
+        return std::nullopt;
+    return std::pair{*play, *preview};
+}
+
+// Weston maximises the window that has the keyboard on Super+Shift+M, whatever size it asked
+// for. Every fixed-size window of the program meets it: it stays alive, is put back to its size
+// at its place, and the settings of the run are saved at its end.
+TEST_F(E2eWayland, AMaximiseOfAnyOfItsWindowsLeavesTheProgramAliveAndItsSettingsSaved) {
+    startWeston(Backend::onXScreen);
+    start();
+    focusWeston();
+    const auto focusedTree = [](const AccessibleTree& tree) {
+        return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
+            return node.states.contains(QStringLiteral("focused"));
+        });
+    };
+    waitForTree(QStringLiteral("tree-focused.txt"), focusedTree);
+    keys({"Down"}); // Sawtooth: a setting changed in this run
+    waitForTree(QStringLiteral("tree-sawtooth.txt"), [](const AccessibleTree& tree) {
+        const AccessibleNode* saw = findNode(tree, QStringLiteral("radio button"), "Sawtooth");
+        return saw && saw->states.contains(QStringLiteral("checked"));
+    });
+    std::optional<std::pair<QPoint, QPoint>> before;
+    waitForScreen(QStringLiteral("weston-before-maximise"),
+                  [&](const QImage& screen) { return bool(before = lampsOn(screen)); });
+
+    keys({"super+shift+m"});
+    // Put back: the lamps where they were, the window at its size and place.
+    std::optional<std::pair<QPoint, QPoint>> after;
+    waitForScreen(QStringLiteral("weston-after-maximise"), [&](const QImage& screen) {
+        after = lampsOn(screen);
+        return after && *after == *before;
+    });
+    ASSERT_EQ(program_->state(), QProcess::Running) << "the maximise ended the program";
+
+    // The About box, then a message box.
+    focusByTab(QStringLiteral("About"));
+    keys({"space"});
+    waitForTree(QStringLiteral("tree-about.txt"), [](const AccessibleTree& tree) {
+        return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Here's zeb 411..."));
+    });
+    keys({"super+shift+m"});
+    screenshot(QStringLiteral("weston-about-maximised"));
+    keys({"Return"});
+    waitForTree(QStringLiteral("tree-after-about.txt"), [](const AccessibleTree& tree) {
+        return !findNode(tree, QStringLiteral("dialog"), QStringLiteral("Here's zeb 411..."));
+    });
+    focusByTab(QStringLiteral("Export length in seconds"));
+    keys({"ctrl+a"});
+    type(QStringLiteral("abc"));
+    keys({"Tab"}); // refused: "Please enter a whole number."
+    waitForTree(QStringLiteral("tree-message.txt"), [](const AccessibleTree& tree) {
+        return findNode(tree, QStringLiteral("alert"), QStringLiteral("Quavon")) ||
+               findNode(tree, QStringLiteral("dialog"), QStringLiteral("Quavon"));
+    });
+    keys({"super+shift+m"});
+    screenshot(QStringLiteral("weston-message-maximised"));
+    keys({"Return"});
+    // The box gone, the length box has the focus back with the text selected: 3 again.
+    waitForTree(QStringLiteral("tree-after-message.txt"), [](const AccessibleTree& tree) {
+        return !findNode(tree, QStringLiteral("alert"), QStringLiteral("Quavon"));
+    });
+    keys({"ctrl+a"});
+    type(QStringLiteral("3"));
+
+    keys({"Escape"});
+    waitForExit();
+    const QSettings profile(path(QStringLiteral("config/Quavon/quavon.ini")), QSettings::IniFormat);
+    EXPECT_EQ(profile.value(QStringLiteral("Zeb Info/zebWaveType")).toString(), "1");
+    EXPECT_EQ(profile.value(QStringLiteral("Zeb Info/zebSaveLength")).toString(), "3");
+}
+
+// With Mesa's EGL Qt draws its own title bar, whose maximise button cannot be taken away: a
+// click on it is a maximise like any other.
+TEST_F(E2eWayland, AClickOnTheTitleBarsMaximiseButtonPutsTheWindowBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "Mesa's EGL leaves blocks that LeakSanitizer cannot name";
+#endif
+    bufferIntegration_ = QStringLiteral("wayland-egl");
+    startWeston(Backend::onXScreen);
+    start();
+    focusWeston();
+    std::optional<std::pair<QPoint, QPoint>> before;
+    const QImage shown =
+        waitForScreen(QStringLiteral("weston-title-bar"),
+                      [&](const QImage& screen) { return bool(before = lampsOn(screen)); });
+    // Qt's title bar: 30 pixels above the window and 3 beside it; the maximise button is the
+    // second from the right, 18 pixels square, 8 from the right end and 5 beside the close one.
+    const QPoint window = before->first - QPoint(212, 64);
+    const QPoint maximise = window + QPoint(294 + 3 - 8 - 18 - 5 - 9, -30 + 15);
+    // Its square is drawn there, in the title bar's text colour.
+    int drawn = 0;
+    for (int y = -9; y < 9; ++y)
+        for (int x = -9; x < 9; ++x)
+            drawn += qGray(shown.pixel(maximise + QPoint(x, y))) < 80;
+    ASSERT_GE(drawn, 12) << "no maximise button at " << maximise.x() << "," << maximise.y();
+    click(maximise);
+    std::optional<std::pair<QPoint, QPoint>> after;
+    waitForScreen(QStringLiteral("weston-after-the-click"), [&](const QImage& screen) {
+        after = lampsOn(screen);
+        return after && *after == *before;
+    });
+    ASSERT_EQ(program_->state(), QProcess::Running) << "the maximise ended the program";
+    keys({"Escape"});
+    waitForExit();
+}
+
+// The progress window of a job, maximised while the job runs: between the job's blocks the
+// window takes the compositor's events, so it meets the maximise there.
+TEST_F(E2eWayland, AMaximisedProgressWindowLeavesTheJobToFinish) {
+    const QString input = path(QStringLiteral("input.wav"));
+    writeWav(input.toStdString(), varietyOfSamples(10 * 44100));
+    slowWritesIn_ = path(QStringLiteral("slow"));
+    QDir().mkpath(slowWritesIn_);
+    const QString output = slowWritesIn_ + QStringLiteral("/gated.wav");
+    startWeston(Backend::onXScreen);
+    start();
+    focusWeston();
+    waitForTree(QStringLiteral("tree-focused.txt"), [](const AccessibleTree& tree) {
+        return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
+            return node.states.contains(QStringLiteral("focused"));
+        });
+    });
+    keys({"alt+m"});
+    for (const auto& [title, file] :
+         {std::pair{QStringLiteral("Open"), input}, std::pair{QStringLiteral("Save As"), output}}) {
+        waitForTree(QStringLiteral("tree-file-dialog.txt"), [&](const AccessibleTree& tree) {
+            return findNode(tree, QStringLiteral("dialog"), title);
+        });
+        keys({"ctrl+a"});
+        type(file);
+        keys({"Return"});
+    }
+    // The job writes, its progress window up, for three seconds.
+    const auto deadline = Clock::now() + 15s;
+    while (!QFile::exists(slowWritesIn_ + QStringLiteral(".writing"))) {
+        ASSERT_LT(Clock::now(), deadline) << "the job never began to write";
+        std::this_thread::sleep_for(10ms);
+    }
+    waitForScreen(QStringLiteral("weston-progress"), [](const QImage& screen) {
+        // The bar's blue, as the progress window shows it.
+        int blue = 0;
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2)
+                blue += qBlue(screen.pixel(x, y)) > 180 && qRed(screen.pixel(x, y)) < 100;
+        return blue > 50;
+    });
+    keys({"super+shift+m"});
+    screenshot(QStringLiteral("weston-progress-maximised"));
+    waitForTree(QStringLiteral("tree-after-job.txt"), [](const AccessibleTree& tree) {
+        return !findNode(tree, QStringLiteral("dialog"), QStringLiteral("Boring..."));
+    });
+    ASSERT_EQ(program_->state(), QProcess::Running) << "the maximise ended the program";
+    EXPECT_EQ(readSoundFile(output.toStdString()).samples.size(), 10u * 44100u);
+    keys({"Escape"});
+    waitForExit();
 }
 
 } // namespace

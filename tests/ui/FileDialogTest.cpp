@@ -94,4 +94,33 @@ TEST_F(FileDialogs, TypesGoByTheNameAlone) {
     EXPECT_FALSE(provider.icon(QFileInfo(folder + "/older takes")).isNull());
 }
 
+// The folder last used, where there still is one; else the dialog opens where it would have (at
+// the start of a run, the working folder).
+TEST_F(FileDialogs, OpenInTheRequestedFolderWhileItIsThere) {
+    const QString older = folder + "/older takes";
+    const struct {
+        const char* name;
+        QString requested;
+        bool taken;
+    } cases[] = {
+        {"a folder", older, true},
+        {"none", QString(), false},
+        {"one that is gone", folder + "/deleted", false},
+        {"a file, not a folder", folder + "/take2.wav", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (FileRequest::Mode mode : {FileRequest::Open, FileRequest::Save}) {
+            // Qt's dialogs open where the last one was, within a run.
+            QFileDialog().setDirectory(folder);
+            const QString before = QFileDialog().directory().absolutePath();
+            ASSERT_EQ(before, folder);
+            QFileDialog dialog;
+            prepareFileDialog(dialog, {mode, QStringLiteral("WAV Files (*.wav)"), c.requested});
+            EXPECT_EQ(dialog.directory().absolutePath().toStdString(),
+                      (c.taken ? c.requested : before).toStdString());
+        }
+    }
+}
+
 } // namespace

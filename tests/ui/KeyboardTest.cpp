@@ -384,4 +384,41 @@ TEST_F(Keyboard, TheLengthBoxShowsAFiveDigitLengthInFull) {
     }
 }
 
+// --- The focus frame ---
+
+// The control with the keyboard focus, drawn as it is now.
+QImage drawn(QWidget* control) {
+    return control->grab().toImage();
+}
+
+TEST_F(Keyboard, TheFirstKeyShowsWhereTheFocusIs) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        int focusedAfter;
+    } firstKeys[] = {
+        {"an arrow among the radios", Qt::Key_Down, sawtoothRadio},
+        {"Tab", Qt::Key_Tab, frequencySlider},
+        {"a key that does nothing", Qt::Key_F9, sineRadio},
+    };
+    for (const auto& first : firstKeys) {
+        SCOPED_TRACE(first.name);
+        openActive();
+        ASSERT_EQ(focused(), dialog.control(sineRadio));
+        const QImage unframed = drawn(dialog.control(first.focusedAfter));
+        EXPECT_FALSE(dialog.testAttribute(Qt::WA_KeyboardFocusChange));
+        key(first.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focused(), dialog.control(first.focusedAfter));
+        EXPECT_TRUE(dialog.testAttribute(Qt::WA_KeyboardFocusChange));
+        // Drawn with its frame: no longer as it was drawn without.
+        EXPECT_NE(drawn(dialog.control(first.focusedAfter)), unframed);
+
+        // And so it stays: a click leaves it, as after a Tab.
+        QTest::mouseClick(dialog.control(squareRadio), Qt::LeftButton);
+        EXPECT_TRUE(dialog.testAttribute(Qt::WA_KeyboardFocusChange));
+        dialog.destroyWindow();
+    }
+}
+
 } // namespace

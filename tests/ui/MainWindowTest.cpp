@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
 
 #include "AboutDialog.h"
 #include "DialogFixture.h"
+#include "DialogLayout.h"
+#include "LayoutFit.h"
 #include "ResourceIds.h"
 
 namespace {
@@ -213,6 +217,136 @@ TEST_F(MainWindow, MinimisedItDrawsItsSmallIconInTheMiddle) {
     painter.end();
     EXPECT_EQ(image.copy(icon), expected);
     dialog.setWindowState(Qt::WindowNoState);
+}
+
+// The desktop's general font, as a platform theme sets it, while it lives.
+class DesktopFont {
+  public:
+    explicit DesktopFont(const QFont& font) : before_(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ~DesktopFont() { QApplication::setFont(before_); }
+
+  private:
+    QFont before_;
+};
+
+TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
+    const struct {
+        const char* name;
+        QFont desktop;
+        int centipoints;
+    } cases[] = {
+        {"Qt's own when no desktop names one", QFont("Sans Serif", 9), 800},
+        {"smaller than the design's", QFont("DejaVu Sans", 7), 800},
+        {"the design's", QFont("Liberation Sans", 8), 800},
+        {"the same family but larger", QFont("Sans Serif", 10), 1000},
+        {"another family", QFont("DejaVu LGC Sans", 12), 1200},
+        {"16 points", QFont("Liberation Sans", 16), 1600},
+        {"a half point",
+         [] {
+             QFont f("Cantarell");
+             f.setPointSizeF(10.5);
+             return f;
+         }(),
+         1050},
+        {"in pixels, at 96 dpi",
+         [] {
+             QFont f("Cantarell");
+             f.setPixelSize(24);
+             return f;
+         }(),
+         1800},
+        {"beyond any screen", QFont("Liberation Sans", 200), 7200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(layoutCentipoints(c.desktop), c.centipoints);
+    }
+    // Dialog units and design pixels grow in proportion, each edge rounded on its own; at the
+    // design's size they are the pixels worked out by hand.
+    EXPECT_EQ(dialogUnitsToPixels(QRect(23, 13, 28, 10), 800), QRect(35, 21, 42, 16));
+    EXPECT_EQ(dialogUnitsToPixels(QRect(23, 13, 28, 10), 1600), QRect(69, 42, 84, 33));
+    EXPECT_EQ(dialogUnitsToPixels(QSize(196, 175), 1600), QSize(588, 569));
+    EXPECT_EQ(dialogUnitsToPixels(QSize(196, 175), 1050), QSize(386, 373));
+    EXPECT_EQ(scaledPixels(QRect(212, 64, 16, 16), 800), QRect(212, 64, 16, 16));
+    EXPECT_EQ(scaledPixels(QRect(212, 64, 16, 16), 1200), QRect(318, 96, 24, 24));
+
+    // The largest size at which a layout of 196 x 175 units leaves a tenth of the screen for the
+    // frames.
+    const struct {
+        int centipoints;
+        QSize screen;
+        int fitting;
+    } screens[] = {
+        {1600, {1024, 768}, 1600}, // 588 x 569
+        {1600, {512, 384}, 970},   // 1024 x 768 at 200 %: 356 x 345
+        {1600, {200, 200}, 800},   // the design's size, even where it does not fit
+        {800, {200, 200}, 800},    {7200, {3840, 2160}, 5470}, // 2010 x 1944
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.fitting);
+        EXPECT_EQ(centipointsFittingTheScreen(s.centipoints, QSize(196, 175), s.screen), s.fitting);
+    }
+}
+
+// With a larger desktop font every window of a layout grows with it, its texts still fit, and
+// the lamps stay just left of their buttons.
+TEST(LayoutFont, EveryTextFitsAtEveryDesktopSize) {
+    BoxAnswers boxes;
+    // The offscreen screen is 800 x 800: from 16 points on the layouts stop where they fit it.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize mainUnits = loadLayout(Res::mainLayout).units;
+    for (double points : {9.0, 10.0, 10.5, 11.0, 12.0, 13.0, 14.0, 16.0, 18.0, 20.0, 24.0}) {
+        SCOPED_TRACE(points);
+        const int centipoints = centipointsFittingTheScreen(int(points * 100), mainUnits, screen);
+        EXPECT_EQ(centipoints == int(points * 100), points < 16);
+        QFont desktop("Noto Sans");
+        desktop.setPointSizeF(points);
+        const DesktopFont font(desktop);
+        MainDialog dialog;
+        dialog.createWindow();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.size(), dialogUnitsToPixels(mainUnits, centipoints));
+        EXPECT_EQ(dialog.font().family(), "Liberation Sans");
+        EXPECT_EQ(dialog.font().pointSizeF(), centipoints / 100.0);
+        EXPECT_EQ(textsThatDoNotFit(dialog), QStringList());
+        for (const auto& [preview, button] :
+             {std::pair{false, Res::playButton}, std::pair{true, Res::previewButton}}) {
+            const QRect lamp = dialog.lampRect(preview);
+            const QRect b = dialog.control(button)->geometry();
+            EXPECT_LT(lamp.right(), b.left());
+            EXPECT_LE(b.left() - lamp.right(), scaledPixels(4, centipoints));
+            EXPECT_GE(lamp.top(), b.top());
+            EXPECT_LE(lamp.bottom(), b.bottom());
+        }
+        {
+            AboutDialog about(&dialog);
+            about.show();
+            EXPECT_EQ(textsThatDoNotFit(about), QStringList());
+            EXPECT_EQ(about.size(), dialogUnitsToPixels(QSize(220, 116), centipoints));
+        }
+        dialog.destroyWindow();
+    }
+}
+
+// What the fit check sees: a text that runs over its control.
+TEST(LayoutFont, TheFitCheckFindsATextThatRunsOver) {
+    QDialog window;
+    buildDialog(window, loadLayout(Res::mainLayout));
+    EXPECT_EQ(textsThatDoNotFit(window), QStringList());
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == "&Quit")
+            button->setText("&Quit the program now");
+    for (QRadioButton* radio : window.findChildren<QRadioButton*>())
+        if (radio->text() == "Square")
+            radio->setText("Square wave");
+    for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        box->setText(box->text() + " of the oscillator");
+    EXPECT_EQ(textsThatDoNotFit(window),
+              (QStringList{"radio: Square wave", "button: &Quit the program now",
+                           "check box: E&xact pitch of the oscillator"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
+#include <functional>
 
 #include "DialogFixture.h"
 #include "ResourceIds.h"
@@ -238,6 +239,82 @@ TEST_F(ParameterControls, ArrowsStepTheLengthWithoutWrappingAndWriteItIntoTheBox
     EXPECT_EQ(dialog.saveLengthSeconds, 3u);
     QTest::keyClick(lengthBox(), Qt::Key_Tab);
     EXPECT_EQ(dialog.saveLengthSeconds, 60u);
+}
+
+TEST_F(ParameterControls, UpAndDownInTheBoxStepAsTheArrowsDo) {
+    open();
+    const struct {
+        const char* before;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* after;
+    } cases[] = {
+        {"3", Qt::Key_Up, Qt::NoModifier, "4"},
+        {"3", Qt::Key_Down, Qt::NoModifier, "2"},
+        {"1", Qt::Key_Down, Qt::NoModifier, "1"}, // no wrapping at either end
+        {"60", Qt::Key_Up, Qt::NoModifier, "60"},
+        {"75", Qt::Key_Down, Qt::NoModifier, "59"}, // a typed number is taken into the range
+        {"abc", Qt::Key_Up, Qt::NoModifier, "4"},   // no number: from the last position
+        {"3", Qt::Key_Up, Qt::KeypadModifier, "4"}, // the keypad's arrows too
+        // With a modifier the keys are the box's own: Shift+Up selects.
+        {"3", Qt::Key_Up, Qt::ShiftModifier, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        lengthBox()->setFocus(Qt::TabFocusReason);
+        dialog.lengthSpin.setPosition(3);
+        lengthBox()->setText(c.before);
+        QTest::keyClick(lengthBox(), c.key, c.modifiers);
+        EXPECT_EQ(lengthBox()->text(), c.after);
+        EXPECT_EQ(QApplication::focusWidget(), lengthBox());
+    }
+    // As with the arrows, the length is taken only when the box loses the focus.
+    EXPECT_EQ(dialog.saveLengthSeconds, 3u);
+    lengthBox()->setText("9");
+    QTest::keyClick(lengthBox(), Qt::Key_Up);
+    QTest::keyClick(lengthBox(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.saveLengthSeconds, 10u);
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+// A repaint (another window passing over the dialog, a restore from the task bar) comes while
+// the user is still in the box: what they typed or spun stays until the box is checked.
+TEST_F(ParameterControls, ARepaintKeepsALengthTypedOrSpunIntoTheBox) {
+    open();
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit*)> enter;
+        const char* shown;
+        uint32_t taken;
+    } cases[] = {
+        {"typed", [](QLineEdit* box) { QTest::keyClicks(box, "7"); }, "37", 37},
+        {"spun with a key", [](QLineEdit* box) { QTest::keyClick(box, Qt::Key_Up); }, "4", 4},
+        {"spun with an arrow",
+         [this](QLineEdit*) {
+             QTest::mouseClick(dialog.control(Res::lengthSpin)->findChild<QToolButton*>("down"),
+                               Qt::LeftButton);
+         },
+         "2", 2},
+        {"out of range", [](QLineEdit* box) { QTest::keyClicks(box, "00"); }, "300", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.saveLengthSeconds = 3;
+        dialog.exchangeData(MainDialog::toControls);
+        lengthBox()->setFocus(Qt::TabFocusReason);
+        lengthBox()->end(false);
+        c.enter(lengthBox());
+        dialog.onPaint();
+        dialog.repaint();
+        EXPECT_EQ(lengthBox()->text(), c.shown);
+        EXPECT_EQ(dialog.saveLengthSeconds, 3u);
+        QTest::keyClick(lengthBox(), Qt::Key_Tab);
+        EXPECT_EQ(dialog.saveLengthSeconds, c.taken);
+        // Once taken or refused, the box shows the stored length at a repaint again.
+        dialog.onPaint();
+        EXPECT_EQ(lengthBox()->text(), QString::number(c.taken));
+    }
+    EXPECT_EQ(boxes.errors.size(), 1); // for "300"
 }
 
 } // namespace

@@ -106,7 +106,9 @@ TEST_F(SoundCommands, WhilePlayingOnlyTheControlsThatKeepTheLoopTrueAreEnabled) 
 TEST_F(SoundCommands, BackToIdleARepaintPutsTheStoredLengthAndWaveBack) {
     open();
     press(playButton);
-    control<QLineEdit>(lengthBox)->setText("7"); // typed, not yet taken in
+    // Put into the box by the program, not typed: a repaint puts the stored length back. (What
+    // the user types stays until the box is checked: ParameterControls tests that.)
+    control<QLineEdit>(lengthBox)->setText("7");
     press(playButton);
     control<QLineEdit>(lengthBox)->setText("8");
     dialog.onPaint();
