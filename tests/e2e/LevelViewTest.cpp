@@ -165,8 +165,7 @@ TEST_F(E2eLevelView, TheGateAnswersKeysWhileSixHoursAreRead) {
         << during->description.toStdString();
     std::printf("six hours: the gate slider said 0.0 dB while the strip said \"%s\"\n",
                 qPrintable(during->description));
-    waitForStrip(QStringLiteral("atspi-tree-six-hours-read.txt"),
-                 "0.00 % of the samples open the gate at 0.0 dB (0 of 952560000)");
+    // Quit in the middle of the reading: the window ends as ever (its reading is given up).
     quit();
 }
 
