@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "Copyright.h"
+
 namespace {
 
 struct Words {
@@ -75,6 +77,5 @@ QString helpText() {
 
 QString versionText() {
     return QStringLiteral("quavon " QUAVON_VERSION "\n") +
-           Words::tr("Copyright (c) 2026 The Quavon developers.\n"
-                     "Released under the MIT licence.\n");
+           QCoreApplication::translate("CommandLine", copyrightLines) + u'\n';
 }

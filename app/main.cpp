@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
         return *status;
     SoundOutput::prepareProcess();
     // Reading the font configuration (some sixty files) is the longest single step before the
-    // window can be laid out; it runs while Qt connects to the display. Qt's own call then finds
-    // it done, or does it itself if it comes first. A program that ends before the window (a
-    // mistake on the command line) waits for it, so that the end does not meet it half done.
-    const std::jthread fontConfiguration(FcInit);
+    // window can be laid out; it runs while Qt connects to the display, and is waited for before
+    // Qt's font database can touch it (it is first used to lay out the window, and freed as the
+    // application ends), so that the two never build it at once.
+    std::jthread fontConfiguration(FcInit);
     Translations translations(Translations::userLanguage());
     language = &translations;
     qInstallMessageHandler(startupMessages);
@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     for (const QString& message : heldBack)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     qInstallMessageHandler(nullptr);
+    fontConfiguration.join();
     // Qt has taken its own options out: what is left is the program's.
     const CommandLine command = readCommandLine(QCoreApplication::arguments());
     if (command.action == CommandLine::Action::refuse) {

@@ -140,7 +140,8 @@ void LevelProfile::append(const LevelProfile& more) {
 }
 
 LevelCounter::LevelCounter(uint64_t samples, uint32_t columns)
-    : samples_(samples), columns_(static_cast<uint32_t>(std::min<uint64_t>(columns, samples))),
+    : samples_(samples),
+      columns_(static_cast<uint32_t>(std::min<uint64_t>(std::max<uint32_t>(columns, 1), samples))),
       reached_(gateTable().thresholds.size() + 1) {}
 
 uint64_t LevelCounter::columnEnd(uint32_t column) const {

@@ -83,7 +83,8 @@ class LevelProfile {
 // each sample.
 class LevelCounter {
   public:
-    // A recording of `samples` samples in min(columns, samples) columns.
+    // A recording of `samples` samples in min(columns, samples) columns, one at least for a
+    // recording that has samples.
     LevelCounter(uint64_t samples, uint32_t columns);
 
     // The next samples of the recording; any beyond its length are left out.

@@ -71,6 +71,8 @@ struct MixScale {
 
     // The wet share a position gives: 30 gives 70.
     static uint32_t wetAt(int position) { return static_cast<uint32_t>(allWet - position); }
+    // The dry share beside a wet share, as the dry readout shows it: 70 gives 30.
+    static int dryBeside(uint32_t wetPercent) { return allWet - static_cast<int>(wetPercent); }
     // The position for a wet share, clamped into the range.
     static int positionFor(double wetPercent) { return positions.clamped(allWet - wetPercent); }
     // The position nearest to a wet share asked for from outside, clamped into the range.

@@ -143,10 +143,10 @@ bool writeAll(int fd, const uint8_t* data, size_t size, const std::function<bool
             errno = ENOSPC; // nothing taken, and nothing says it ever will be
             return false;
         }
-        if (done < 0 && errno != EINTR && errno != EAGAIN) {
+        if (errno != EINTR && errno != EAGAIN) {
             return false;
         }
-        if (done < 0 && errno == EAGAIN && !writeWaits().writable(fd, stop)) {
+        if (errno == EAGAIN && !writeWaits().writable(fd, stop)) {
             errno = EINTR;
             return false;
         }

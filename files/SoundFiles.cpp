@@ -183,12 +183,21 @@ InputFile::Change InputFile::changeSinceOpened() const {
     if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
         return Change::gone;
     }
-    if (::fstat(handle_->fd, &now) != 0 || now.st_size != opened.st_size ||
-        now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+    if (::fstat(handle_->fd, &now) != 0) {
+        return Change::changed;
+    }
+    if (now.st_size < opened.st_size) {
+        return Change::shorter;
+    }
+    if (now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec) {
         return Change::changed;
     }
     return Change::none;
+}
+
+FileError shrankWhileRead(const std::string& path) {
+    return {FileMessage::openFailed, path, inputShrank};
 }
 
 std::string FileError::text(const Translate& translate) const {
@@ -488,7 +497,7 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
         },
         [&](std::span<const int16_t> output) { return writeBlock(file, output, stop, reason); });
     if (shrank) {
-        return {FileMessage::openFailed, input.path(), inputShrank};
+        return shrankWhileRead(input.path());
     }
     if (!written) {
         return {FileMessage::saveFailed, target.path, reason};
@@ -507,7 +516,7 @@ FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int
         [&](uint64_t done, size_t count) { return out.subspan(static_cast<size_t>(done), count); },
         [](std::span<const int16_t>) { return true; });
     if (shrank) {
-        return {FileMessage::openFailed, input.path(), inputShrank};
+        return shrankWhileRead(input.path());
     }
     return {};
 }

@@ -103,10 +103,10 @@ class InputFile {
     // Why the last read delivered fewer samples than whole frames were asked for.
     std::string readFailure() const;
 
-    // Whether the file has changed since it was opened: written to or cut (changed), or its
-    // path names another file or none now (gone). The open file itself reads on either way.
-    // Standard input counts as unchanged.
-    enum class Change { none, changed, gone };
+    // Whether the file has changed since it was opened: cut shorter (shorter), written to
+    // (changed), or its path names another file or none now (gone). The open file itself reads
+    // on either way. Standard input counts as unchanged.
+    enum class Change { none, shorter, changed, gone };
     Change changeSinceOpened() const;
 
     // Whether writing to the target would write over this very file (the same device and inode,
@@ -126,6 +126,10 @@ class InputFile {
     std::unique_ptr<Handle> handle_;
     InputInfo info_;
 };
+
+// The refusal of an input that delivered fewer samples than it announced, cut while it was read;
+// `path` as InputFile::path gives it.
+FileError shrankWhileRead(const std::string& path);
 
 // The result of openInputFile: an open file, or why it was refused.
 struct OpenedInput {

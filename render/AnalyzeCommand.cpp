@@ -61,6 +61,7 @@ AnalyzeOutcome analyze(const RenderRequest& request, const std::function<bool()>
         outcome.report = analysisText(reading.info, reading.columns, positions);
         break;
     case LevelReading::End::refused:
+    case LevelReading::End::shorter: // refused as modulate refuses it
         outcome.error = reading.error;
         break;
     case LevelReading::End::changed:

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Copyright.h"
 #include "DecimalDigits.h"
 #include "HelpLayout.h"
 #include "Oscillator.h"
@@ -52,7 +53,7 @@ constexpr std::array<CommandRow, 4> commands{{
      "steps of 10 dB"},
 }};
 
-// "tone, modulate or play"
+// The commands as a sentence lists them: "tone, modulate, play or analyze".
 std::string commandNames() {
     std::string names;
     for (const CommandRow& row : commands) {
@@ -284,6 +285,12 @@ const OptionRow optionRows[] = {
                  if (text.empty()) {
                      throw Refusal(misused("the output file name is empty."));
                  }
+                 // Such a name is far likelier a slip ("-o --", an option left out) than meant.
+                 if (text != "-" && text.starts_with('-')) {
+                     throw Refusal(misused("the output file name " + printable(text, "\"") +
+                                           " begins with \"-\"; for a file of that name, write " +
+                                           printable("./" + text, "\"") + "."));
+                 }
                  if (!containerForName(text)) {
                      throw Refusal(failureLine(
                          "Unknown format " +
@@ -299,7 +306,7 @@ const OptionRow optionRows[] = {
      nullptr,
      "shows no progress line; there is none either when standard\n"
      "error is not a terminal",
-     {optional, optional, optional, no},
+     {optional, optional, optional, optional},
      [](CLI::App& command, const std::string& names, Command, RenderRequest& request) {
          return command.add_flag(names, request.quiet);
      }},
@@ -308,7 +315,8 @@ const OptionRow optionRows[] = {
 // What the help says after the options.
 const char* const helpFooter =
     R"(An option's value may also follow an "=", as in --gate=-12.5 or -o=out.wav; "--"
-ends the options, so that a file name after it may begin with "-".
+ends the options, so that a file name after it may begin with "-". An output file
+whose name begins with "-" is written as ./-name.
 
 Exit status:
   0    the file is written, play has sounded its time, or analyze has read
@@ -336,9 +344,7 @@ Examples:
   quavon-render analyze voice.wav --gate -30 --gate -12.5)";
 
 std::string versionText() {
-    return "quavon-render " QUAVON_VERSION "\n"
-           "Copyright (c) 2026 The Quavon developers.\n"
-           "Released under the MIT licence.";
+    return std::string("quavon-render " QUAVON_VERSION "\n") + copyrightLines;
 }
 
 // Every option and command as CLI11 holds them, bound to the request that parsing fills.
@@ -480,8 +486,7 @@ struct CommandLine {
     }
 
     // What the user reads for a command line CLI11 refused.
-    std::string refusal(const CLI::ParseError& error,
-                        const std::vector<std::string>& arguments) const {
+    std::string refusal(const CLI::ParseError& error) const {
         const std::vector<CLI::App*> chosen = app.get_subcommands();
         if (chosen.empty()) {
             const std::vector<std::string> stray = app.remaining();
@@ -498,47 +503,69 @@ struct CommandLine {
             return refused->what();
         }
         if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-            for (const CLI::Option* option : command.get_options()) {
-                if (option->count() > 1) {
-                    return misused(shown(option) + " is given twice.");
-                }
+            // CLI11 names the option first: "--output: 1 required FILE missing" for one at the
+            // very end, "--freq: At Most 1 required but received 2" for one given twice.
+            const std::string what = error.what();
+            if (const CLI::Option* option =
+                    command.get_option_no_throw(what.substr(0, what.find(':')))) {
+                return misused(shown(option) +
+                               (option->count() > 1 ? " is given twice." : " needs a value."));
             }
-            // The one other mismatch: an option at the very end, with no value after it.
-            const std::string& last = arguments.back();
-            return misused(printable(last.substr(0, last.find('='))) + " needs a value.");
         }
         if (std::optional<std::string> missing = missingRefusal(command)) {
             return *missing;
         }
         return misused(printable(error.what()));
     }
-};
 
-// The arguments as CLI11 is to read them. "--name=" gives an empty value, where CLI11 would take
-// the next argument instead; "-o=FILE" is "-o FILE", as "--output=FILE" is, where CLI11 would
-// read the "=" as the name's first letter.
-std::vector<std::string> spelledForCli11(const std::vector<std::string>& arguments) {
-    std::vector<std::string> split;
-    bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
-        optionsEnded = optionsEnded || argument == "--";
-        const bool longWithEmptyValue = argument.starts_with("--") && argument.size() > 3 &&
-                                        argument.find('=') == argument.size() - 1;
-        const bool shortWithEquals = argument.size() >= 3 && argument[0] == '-' &&
-                                     std::isalpha(static_cast<unsigned char>(argument[1])) != 0 &&
-                                     argument[2] == '=';
-        if (!optionsEnded && longWithEmptyValue) {
-            split.push_back(argument.substr(0, argument.size() - 1));
-            split.emplace_back();
-        } else if (!optionsEnded && shortWithEquals) {
-            split.push_back(argument.substr(0, 2));
-            split.push_back(argument.substr(3));
-        } else {
-            split.push_back(argument);
+    // Whether `name` ("-q", "--quiet") is a flag of the program or of a command: an option that
+    // takes no value.
+    bool isFlag(const std::string& name) const {
+        std::vector<const CLI::App*> owners{&app};
+        for (const CLI::App* command : app.get_subcommands({})) {
+            owners.push_back(command);
         }
+        return std::any_of(owners.begin(), owners.end(), [&](const CLI::App* owner) {
+            const CLI::Option* option = owner->get_option_no_throw(name);
+            return option != nullptr && option->get_items_expected_max() == 0;
+        });
     }
-    return split;
-}
+
+    // The arguments as CLI11 is to read them. "--name=" gives an empty value, where CLI11 would
+    // take the next argument instead; "-o=FILE" is "-o FILE", as "--output=FILE" is, where CLI11
+    // would read the "=" as the name's first letter. A flag given a value ("-q=1", "--quiet=")
+    // is read as the flag alone and kept in flagWithValue, to be refused.
+    std::vector<std::string> spelledForCli11(const std::vector<std::string>& arguments) {
+        std::vector<std::string> split;
+        bool optionsEnded = false;
+        for (const std::string& argument : arguments) {
+            optionsEnded = optionsEnded || argument == "--";
+            const size_t equals = argument.find('=');
+            const std::string name = argument.substr(0, equals);
+            const bool longWithEmptyValue =
+                argument.starts_with("--") && argument.size() > 3 && equals == argument.size() - 1;
+            const bool shortWithEquals =
+                argument.size() >= 3 && argument[0] == '-' &&
+                std::isalpha(static_cast<unsigned char>(argument[1])) != 0 && argument[2] == '=';
+            if (!optionsEnded && equals != std::string::npos && name.size() >= 2 &&
+                name[0] == '-' && isFlag(name)) {
+                split.push_back(name);
+                flagWithValue = flagWithValue.value_or(name);
+            } else if (!optionsEnded && longWithEmptyValue) {
+                split.push_back(name);
+                split.emplace_back();
+            } else if (!optionsEnded && shortWithEquals) {
+                split.push_back(name);
+                split.push_back(argument.substr(3));
+            } else {
+                split.push_back(argument);
+            }
+        }
+        return split;
+    }
+
+    std::optional<std::string> flagWithValue;
+};
 
 } // namespace
 
@@ -546,8 +573,9 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
     CommandLine line;
     ParsedArguments result;
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed = spelledForCli11(arguments);
+    std::vector<std::string> reversed = line.spelledForCli11(arguments);
     std::reverse(reversed.begin(), reversed.end());
+    std::optional<std::string> refusal;
     try {
         line.app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
@@ -559,18 +587,22 @@ ParsedArguments parseRenderArguments(const std::vector<std::string>& arguments) 
         result.message = std::string(version.what()) + "\n";
         return result;
     } catch (const CLI::ParseError& error) {
-        result.outcome = ParsedArguments::Outcome::refused;
-        result.message = line.refusal(error, arguments);
-        return result;
+        refusal = line.refusal(error);
     }
-    const CLI::App& command = *line.app.get_subcommands().front();
-    if (std::optional<std::string> stray = line.strayRefusal(command)) {
+    if (line.flagWithValue) {
+        refusal = misused(*line.flagWithValue + " takes no value.");
+    }
+    if (!refusal) {
+        refusal = line.strayRefusal(*line.app.get_subcommands().front());
+    }
+    if (refusal) {
         result.outcome = ParsedArguments::Outcome::refused;
-        result.message = *stray;
+        result.message = *refusal;
         return result;
     }
     result.outcome = ParsedArguments::Outcome::run;
     result.request = line.request;
-    result.request.command = commands[CommandLine::index(command)].command;
+    result.request.command =
+        commands[CommandLine::index(*line.app.get_subcommands().front())].command;
     return result;
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QThread>
 #include <QTimer>
 
 #include "DroppedFile.h"
+#include "FileSystemPath.h"
 #include "JobStop.h"
 #include "LevelView.h"
 #include "MainDialog.h"
@@ -15,13 +17,12 @@
 #include "ProgressDialog.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
-#include "Translation.h"
+#include "TranslatedMessages.h"
 
 namespace {
 
-std::string fileSystemPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+// How often a take that waits for a box or menu looks again whether it is gone.
+constexpr int takeRetryMs = 50;
 
 // The message and, for the file errors, the file's name and the reason on a second line.
 void reportFileError(QWidget* owner, const FileError& error) {
@@ -87,10 +88,27 @@ void MainDialog::dropEvent(QDropEvent* event) {
     event->accept();
     // The source waits for the answer to its drop: the file is taken, and any message shown,
     // once the drop is over.
-    QTimer::singleShot(0, this, [this, path] {
-        if (takesDrops(*this))
-            takeInputFile(path);
-    });
+    takeInputLater(path);
+}
+
+void MainDialog::takeInputLater(const QString& path) {
+    QTimer::singleShot(0, this, [this, path] { takeInputWhenFree(path); });
+}
+
+void MainDialog::takeInputWhenFree(const QString& path) {
+    if (controls_.empty())
+        return; // the window is gone, or its run ended before it began
+    // A box or menu of the window, or a write that waits for a slow reader, runs a loop of its
+    // own, maybe in the middle of a command that has opened the input already (Modulate...
+    // asking for its output): the input changes only once that command is over.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if ((modal && modal != this) || QApplication::activePopupWidget() ||
+        thread()->loopLevel() > ownLoopLevel_) {
+        QTimer::singleShot(takeRetryMs, this, [this, path] { takeInputWhenFree(path); });
+        return;
+    }
+    if (takesDrops(*this))
+        takeInputFile(path);
 }
 
 void MainDialog::exportOscillator() {
@@ -121,7 +139,9 @@ void MainDialog::modulateToFile() {
         if (inputPath == QLatin1String("/none/"))
             return;
     }
-    OpenedInput input = openInputFile(fileSystemPath(inputPath), false);
+    // The output is compared with the file opened here, whatever the input is by then.
+    const QString openedPath = inputPath;
+    OpenedInput input = openInputFile(fileSystemPath(openedPath), false);
     if (!input.file) {
         reportFileError(this, input.error);
         return;
@@ -129,7 +149,7 @@ void MainDialog::modulateToFile() {
     const QString outPath = askForFile({FileRequest::Save, tr("WAV Files (*.wav)")});
     if (outPath.isEmpty())
         return;
-    if (sameFile(fileSystemPath(outPath), fileSystemPath(inputPath))) {
+    if (sameFile(fileSystemPath(outPath), fileSystemPath(openedPath))) {
         reportError(this, translatedMessage(FileMessage::sameFile));
         return;
     }

@@ -3,12 +3,13 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QFile>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <cmath>
+
+#include "FileSystemPath.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void LevelView::read(const QString& path) {
     const QRect graph = graphArea();
     const auto columns =
         static_cast<uint32_t>(std::max(1L, std::lround(graph.width() * devicePixelRatioF())));
-    reading_ = reader_->start(QFile::encodeName(path).toStdString(), columns);
+    reading_ = reader_->start(fileSystemPath(path), columns);
     state_ = State::reading;
     levels_ = LevelProfile();
     columnsExpected_ = columns;
@@ -74,6 +75,7 @@ void LevelView::take(const LevelNews& news) {
         case LevelReading::End::read:
             state_ = State::read;
             break;
+        case LevelReading::End::shorter:
         case LevelReading::End::changed:
             state_ = State::changed;
             break;

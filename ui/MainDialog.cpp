@@ -17,6 +17,7 @@
 #include <QShortcutEvent>
 #include <QSlider>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <utility>
@@ -86,10 +87,12 @@ MainDialog::~MainDialog() {
 int MainDialog::runModal() {
     createWindow();
     if (!inputWhenShown_.isEmpty())
-        QTimer::singleShot(
-            0, this, [this, path = std::exchange(inputWhenShown_, {})] { takeInputFile(path); });
+        takeInputLater(std::exchange(inputWhenShown_, {}));
+    // The run's own event loop, inside which any deeper one is a box's, a menu's or a wait's.
+    ownLoopLevel_ = thread()->loopLevel() + 1;
     // A box shown while the window was set up can meet the request to end, before the run.
     const int result = runEnded_ ? int(Rejected) : exec();
+    ownLoopLevel_ = 0;
     destroyWindow();
     return result;
 }

@@ -182,6 +182,11 @@ class MainDialog : public QDialog {
     // True when the loop may start.
     bool readyToStart(bool& sounding);
     void takeSoundDevice(bool opened); // the answer of the device creation, told if it failed
+    // A dropped file or one named on the command line, taken once the window's events run:
+    // after any box or menu that is up then, while Select... could be pressed, and never once
+    // the window is gone.
+    void takeInputLater(const QString& path);
+    void takeInputWhenFree(const QString& path);
     // A file dialog for the request, opened in fileFolder, which then becomes the chosen file's.
     QString askForFile(FileRequest request);
 
@@ -189,6 +194,8 @@ class MainDialog : public QDialog {
     QMenu* systemMenu_ = nullptr;
     bool soundDeviceTaken_ = false;
     QString inputWhenShown_;
+    // The event loop level of runModal's run (0 for a window shown without it).
+    int ownLoopLevel_ = 0;
     bool runEnded_ = false;
     // A mouse press took the focus from the length box and had its length refused: the press
     // (and so the click) is dropped, as the message box would have taken the mouse.

@@ -13,7 +13,7 @@
 #include "ResourceIds.h"
 #include "SliderScales.h"
 #include "SoundFiles.h"
-#include "Translation.h"
+#include "TranslatedMessages.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ void MainDialog::readLevelSliders() {
     setReadout(*this, Res::gateReadout, gateSlider, QString::asprintf("%.1f dB", double(gateDb)));
     mixPercent = MixScale::wetAt(mixSlider->value());
     setReadout(*this, Res::wetReadout, mixSlider, QString::asprintf("%d %%", int(mixPercent)));
-    setReadout(*this, Res::dryReadout, nullptr, QString::asprintf("%d %%", 100 - int(mixPercent)));
+    setReadout(*this, Res::dryReadout, nullptr,
+               QString::asprintf("%d %%", MixScale::dryBeside(mixPercent)));
     levelView()->setGatePosition(gateSlider->value());
 }
 

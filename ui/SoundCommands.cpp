@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <QFile>
 #include <QLabel>
 #include <chrono>
 #include <memory>
@@ -7,6 +6,7 @@
 #include "Accessibility.h"
 #include "ControlStates.h"
 #include "ElidedName.h"
+#include "FileSystemPath.h"
 #include "LevelView.h"
 #include "MainDialog.h"
 #include "ModalBoxes.h"
@@ -15,7 +15,7 @@
 #include "Rendering.h"
 #include "ResourceIds.h"
 #include "SoundFiles.h"
-#include "Translation.h"
+#include "TranslatedMessages.h"
 
 void MainDialog::openSoundDevice() {
     playing = false;
@@ -102,7 +102,7 @@ void MainDialog::checkSoundOutput() {
         message = soundErrorText(SoundMessage::outputLost, soundDevice.failureReason());
     else if (soundDevice.fillFailed())
         message =
-            fileErrorText({FileMessage::openFailed, QFile::encodeName(inputPath).toStdString(),
+            fileErrorText({FileMessage::openFailed, fileSystemPath(inputPath),
                            soundDevice.failureReason()});
     if (message.isEmpty())
         return;
@@ -159,7 +159,7 @@ void MainDialog::togglePreview() {
         if (inputPath == QLatin1String("/none/"))
             return;
     }
-    const std::string path = QFile::encodeName(inputPath).toStdString();
+    const std::string path = fileSystemPath(inputPath);
     OpenedInput input = openInputFile(path, true);
     if (!input.file) {
         reportError(this, fileErrorText(input.error));

@@ -57,11 +57,11 @@
     </message>
     <message>
         <source>Play lamp</source>
-        <translation>Anzeige Abspielen</translation>
+        <translation>Abspielanzeige</translation>
     </message>
     <message>
         <source>Preview lamp</source>
-        <translation>Anzeige Vorhören</translation>
+        <translation>Vorhöranzeige</translation>
     </message>
     <message>
         <source>Previewing</source>
@@ -73,7 +73,7 @@
     </message>
     <message>
         <source>Playing</source>
-        <translation>Wird abgespielt</translation>
+        <translation>Abspielen läuft</translation>
     </message>
     <message>
         <source>Frequency in hertz</source>
@@ -92,31 +92,23 @@ Die Standardoptionen von Qt-Anwendungen wie -platform NAME und
     </message>
     <message>
         <source>Shows this help and ends.</source>
-        <translation>Zeigt diese Hilfe und endet.</translation>
+        <translation>Zeigt diese Hilfe an und beendet das Programm.</translation>
     </message>
     <message>
         <source>Shows the version and ends.</source>
-        <translation>Zeigt die Version und endet.</translation>
+        <translation>Zeigt die Version an und beendet das Programm.</translation>
     </message>
     <message>
         <source>A WAV recording to take as the input, as if chosen with Select...</source>
-        <translation>Eine WAV-Aufnahme als Eingabe, wie mit Wählen... gewählt.</translation>
+        <translation>Eine WAV-Aufnahme als Eingabe, als wäre sie mit „Wählen...“ geladen worden.</translation>
     </message>
     <message>
         <source>Only one file can be taken as the input.</source>
-        <translation>Nur eine Datei kann die Eingabe sein.</translation>
+        <translation>Es kann nur eine Eingabedatei angegeben werden.</translation>
     </message>
     <message>
         <source>The file&apos;s name is empty.</source>
         <translation>Der Dateiname ist leer.</translation>
-    </message>
-    <message>
-        <source>Copyright (c) 2026 The Quavon developers.
-Released under the MIT licence.
-</source>
-        <translation>Copyright (c) 2026 The Quavon developers.
-Veröffentlicht unter der MIT-Lizenz.
-</translation>
     </message>
     <message>
         <source>file</source>
@@ -125,6 +117,12 @@ Veröffentlicht unter der MIT-Lizenz.
     <message>
         <source>[file]</source>
         <translation>[Datei]</translation>
+    </message>
+    <message>
+        <source>Copyright (c) 2026 The Quavon developers.
+Released under the MIT licence.</source>
+        <translation>Copyright (c) 2026 die Quavon-Entwickler.
+Veröffentlicht unter der MIT-Lizenz.</translation>
     </message>
 </context>
 <context>
@@ -158,15 +156,15 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>Yo yo yo! quavon is here to serve all your modulation needs. It&apos;s got two seperate parts: the oscillator and the modulator.</source>
-        <translation>Yo yo yo! quavon erfüllt dir jeden Modulationswunsch. Es hat zwei getrennte Teile: Oszillator und Modulator.</translation>
+        <translation>Yo yo yo! quavon erfüllt jeden Modulationswunsch. Es hat zwei getrennte Teile: Oszillator und Modulator.</translation>
     </message>
     <message>
         <source>The oscillator part lets you play and export a waveform while the modulator lets you modulate a wave file with that waveform. </source>
-        <translation>Mit dem Oszillator spielst und exportierst du eine Wellenform, mit dem Modulator modulierst du damit eine Wave-Datei. </translation>
+        <translation>Der Oszillator spielt und exportiert eine Wellenform, der Modulator moduliert damit eine Wave-Datei. </translation>
     </message>
     <message>
         <source>Tell us what you make with it and what it should do next: every comment helps the next version.</source>
-        <translation>Sag uns, was du damit machst und was es als Nächstes können soll: Jeder Hinweis hilft der nächsten Version.</translation>
+        <translation>Was entsteht damit, was soll es als Nächstes können? Jede Rückmeldung hilft der nächsten Version.</translation>
     </message>
 </context>
 <context>
@@ -295,7 +293,7 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>Select... a recording to see where the gate opens</source>
-        <translation>Wählen... Sie eine Aufnahme, um zu sehen, wo das Gate öffnet</translation>
+        <translation>Mit „Wählen...“ eine Aufnahme laden, um zu sehen, wo das Gate öffnet</translation>
     </message>
     <message>
         <source>Reading the recording&apos;s levels... %1 %</source>
@@ -307,15 +305,15 @@ Veröffentlicht unter der MIT-Lizenz.
     </message>
     <message>
         <source>The recording changed while it was read: Select... it again</source>
-        <translation>Die Aufnahme hat sich beim Lesen geändert: noch einmal Wählen...</translation>
+        <translation>Die Aufnahme hat sich beim Lesen geändert – bitte mit „Wählen...“ neu laden</translation>
     </message>
     <message>
         <source>The recording is no longer there: Select... it again</source>
-        <translation>Die Aufnahme ist nicht mehr da: noch einmal Wählen...</translation>
+        <translation>Die Aufnahme ist nicht mehr da – bitte mit „Wählen...“ neu laden</translation>
     </message>
     <message>
         <source>The recording could not be read: Select... it again</source>
-        <translation>Die Aufnahme ließ sich nicht lesen: noch einmal Wählen...</translation>
+        <translation>Die Aufnahme ließ sich nicht lesen – bitte mit „Wählen...“ neu laden</translation>
     </message>
 </context>
 <context>

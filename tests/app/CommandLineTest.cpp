@@ -106,8 +106,13 @@ TEST(CommandLineWithoutDisplay, HelpSpeaksTheUsersLanguageQtsWordsToo) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Aufruf: quavon [Optionen] [Datei]\n"))
         << help.out.toStdString();
-    EXPECT_TRUE(help.out.contains("\nOptionen:\n  -h, --help     Zeigt diese Hilfe und endet.\n"));
+    EXPECT_TRUE(help.out.contains(
+        "\nOptionen:\n  -h, --help     Zeigt diese Hilfe an und beendet das Programm.\n"));
     EXPECT_EQ(help.err, "");
+    const ProgramRun version = runProgram({"-platform", "xcb", "-v"}, {.language = "de"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quavon " QUAVON_VERSION "\nCopyright (c) 2026 die Quavon-Entwickler.\n"
+                           "Veröffentlicht unter der MIT-Lizenz.\n");
 }
 
 TEST(CommandLineWithoutDisplay, AMistakeWithoutADisplayIsToldAsTheMissingDisplay) {

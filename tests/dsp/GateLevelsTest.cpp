@@ -185,8 +185,9 @@ TEST(GateLevels, ColumnsSplitTheSamplesAsEvenlyAsWholeSamplesAllow) {
         uint64_t samples;
         uint32_t wanted;
         uint32_t columns;
-    } rows[] = {{10, 3, 3},      {1, 276, 1},        {276, 276, 276},
-                {277, 276, 276}, {100000, 552, 552}, {0, 276, 0}};
+    } rows[] = {
+        {10, 3, 3},         {1, 276, 1}, {276, 276, 276}, {277, 276, 276},
+        {100000, 552, 552}, {0, 276, 0}, {100, 0, 1}}; // no columns asked for: one all the same
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.samples) + " in " + std::to_string(row.wanted));
         LevelCounter counter(row.samples, row.wanted);
@@ -240,17 +241,21 @@ TEST(GateLevels, TheShareIsTruncatedToHundredthsOfAPercent) {
 }
 
 // Six hours at 44100 Hz: 952,560,000 samples, past where 32-bit arithmetic of the share (the
-// count times 10000) would wrap. The seconds are alternately loud and quiet.
+// count times 10000) would wrap. The seconds take turns: levels all over the range, full scale
+// (-32768, which drives the sums of squares as high as they go), and a quiet stretch near
+// -80 dB, where only the lowest gates open.
 TEST(GateLevels, SixHoursCountWithoutOverflow) {
     constexpr uint64_t seconds = 6 * 3600;
-    const Samples loud = gateTestInput(3276, 44100, 1);
-    const Samples quiet = repeated(-32768, 44100);
-    const PlainCount plainLoud(loud);
-    const PlainCount plainQuiet(quiet);
+    Samples quiet(44100);
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        quiet[i] = static_cast<int16_t>(static_cast<int>(i % 7) - 3); // -3 .. 3
+    }
+    const Samples kinds[] = {gateTestInput(3276, 44100, 1), repeated(-32768, 44100), quiet};
+    const PlainCount plain[] = {PlainCount(kinds[0]), PlainCount(kinds[1]), PlainCount(kinds[2])};
     LevelCounter counter(seconds * 44100, 276);
     LevelProfile profile;
     for (uint64_t second = 0; second < seconds; ++second) {
-        counter.add(second % 2 ? quiet : loud);
+        counter.add(kinds[second % 3]);
         profile.append(counter.takeFinishedColumns());
     }
     ASSERT_TRUE(counter.complete());
@@ -258,11 +263,17 @@ TEST(GateLevels, SixHoursCountWithoutOverflow) {
     ASSERT_EQ(profile.samples(), 952560000u);
     for (int p = 0; p < gatePositionCount; ++p) {
         const GateShare share = profile.share(p);
-        ASSERT_EQ(share.open, (plainLoud.open[p] + plainQuiet.open[p]) * (seconds / 2)) << p;
+        ASSERT_EQ(share.open,
+                  (plain[0].open[p] + plain[1].open[p] + plain[2].open[p]) * (seconds / 3))
+            << p;
         ASSERT_EQ(share.samples, 952560000u);
     }
+    // The quiet stretch opens the gate at -80 dB (a threshold of 3) and no gate above -70 dB.
+    EXPECT_GT(plain[2].open[800], 0u);
+    EXPECT_EQ(plain[2].open[700], 0u);
     EXPECT_EQ(profile.peak(), 32768);
-    const SquareSum squares = (plainLoud.squares + plainQuiet.squares) * (seconds / 2);
+    const SquareSum squares =
+        (plain[0].squares + plain[1].squares + plain[2].squares) * (seconds / 3);
     EXPECT_EQ(profile.rms(), std::sqrt(static_cast<double>(squares) / 952560000.0));
 }
 

@@ -29,8 +29,11 @@ TEST(SliderScales, EveryPositionGivesWhatItsReadoutShows) {
         ASSERT_EQ(shown, expected) << "position " << p;
     }
 
-    for (int p = MixScale::positions.lowest; p <= MixScale::positions.highest; ++p)
+    // The dry share is the rest of 100: the position itself.
+    for (int p = MixScale::positions.lowest; p <= MixScale::positions.highest; ++p) {
         ASSERT_EQ(MixScale::wetAt(p), uint32_t(100 - p)) << "position " << p;
+        ASSERT_EQ(MixScale::dryBeside(MixScale::wetAt(p)), p) << "position " << p;
+    }
 }
 
 // A window built again from the fields it left behind shows the same positions: a field a

@@ -140,6 +140,35 @@ TEST_F(E2eLevelView, TenMinutesAreDrawnWhileTheWindowTakesKeys) {
     quit();
 }
 
+// Six hours of silence (a sparse file) take seconds to read: the gate slider takes keys and tells
+// its new value while the strip still says how far the reading has got. A reading that held up
+// the window would let the keys through only once it was done.
+TEST_F(E2eLevelView, TheGateAnswersKeysWhileSixHoursAreRead) {
+    writeSilentWav(path("six-hours.wav"), 6 * 3600 * 44100);
+    start();
+    waitForFocus(mainWindow);
+    select(path("six-hours.wav"));
+    waitForFocus(mainWindow);
+    waitForQtsFocus(QStringLiteral("atspi-tree-six-hours-focus-back.txt"), QStringLiteral("Sine"));
+    keys({"Tab", "Tab", "Home"});
+    const AccessibleTree moved = readTreeUntil(
+        QStringLiteral("atspi-tree-six-hours-gate-moved.txt"), [&](const AccessibleTree& tree) {
+            const AccessibleNode* gate =
+                find(tree, QStringLiteral("slider"), QStringLiteral("Gate"));
+            return gate && gate->description == QLatin1String("0.0 dB");
+        });
+    // The strip comes after the slider in the tree, so it was read after the slider had moved.
+    const AccessibleNode* during = find(moved, chart, inputLevel);
+    ASSERT_NE(during, nullptr);
+    EXPECT_TRUE(
+        during->description.startsWith(QStringLiteral("Reading the recording's levels... ")))
+        << during->description.toStdString();
+    std::printf("six hours: the gate slider said 0.0 dB while the strip said \"%s\"\n",
+                qPrintable(during->description));
+    // Quit in the middle of the reading: the window ends as ever (its reading is given up).
+    quit();
+}
+
 // The strip on a screen scaled to 200 %.
 class E2eLevelViewHighDpi : public E2eLevelView {
   protected:

@@ -145,12 +145,12 @@ TEST_F(E2eScreenReaderGerman, TheSevenButtonsAndTheControlsAreNamedInGerman) {
     for (const auto& [role, name] :
          {std::pair{"radio button", "Sägezahn"}, std::pair{"slider", "Frequenz"},
           std::pair{"slider", "Mischung"}, std::pair{"text", "Exportlänge in Sekunden"},
-          std::pair{"image", "Anzeige Abspielen"}}) {
+          std::pair{"image", "Abspielanzeige"}}) {
         SCOPED_TRACE(name);
         EXPECT_NE(find(tree, QString::fromUtf8(role), QString::fromUtf8(name)), nullptr);
     }
     const AccessibleNode* lamp =
-        find(tree, QStringLiteral("image"), QStringLiteral("Anzeige Vorhören"));
+        find(tree, QStringLiteral("image"), QStringLiteral("Vorhöranzeige"));
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->description, "Angehalten");
     waitForFocus(mainWindow);

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChangeCase{"CutShort",
                    [](const std::string& path) { std::filesystem::resize_file(path, 200000); },
-                   End::changed},
+                   End::shorter},
         ChangeCase{"WrittenTo",
                    [](const std::string& path) {
                        // The same length, another sample in the middle. Its time is set a
@@ -198,6 +198,47 @@ INSTANTIATE_TEST_SUITE_P(
                    End::gone},
         ChangeCase{"LeftAloneButStopped", [](const std::string&) {}, End::stopped}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A long recording removed, replaced or cut early in its reading is told well before the reading
+// would have come to its end: it looks at the file every few blocks, not only after the last.
+TEST(LevelReading, ALongRecordingChangedEarlyIsToldLongBeforeItsEnd) {
+    TempFolder folder;
+    const std::string input = folder.file("take.wav");
+    const std::vector<int16_t> speech = longSpeech(150); // about a hundred blocks
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path);
+        End end;
+    } changes[] = {
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }, End::gone},
+        {"replaced",
+         [](const std::string& path) {
+             writeWav(path + ".new", {1, 2, 3});
+             std::filesystem::rename(path + ".new", path);
+         },
+         End::gone},
+        // Cut to what has been read already and a little more: the reads run on a while.
+        {"cut behind the reading",
+         [](const std::string& path) { std::filesystem::resize_file(path, 44 + 2 * 4000000); },
+         End::shorter},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        writeWav(input, speech);
+        uint64_t samplesWhenChanged = 0;
+        uint64_t samplesAtTheEnd = 0;
+        const LevelReading reading = readLevels(input, true, 276, [&](LevelCounter& counter) {
+            samplesAtTheEnd = counter.samplesAdded();
+            if (samplesWhenChanged == 0) {
+                samplesWhenChanged = samplesAtTheEnd;
+                c.change(input);
+            }
+        });
+        EXPECT_EQ(reading.end, c.end);
+        // Within another quarter of the recording.
+        EXPECT_LT(samplesAtTheEnd - samplesWhenChanged, speech.size() / 4);
+    }
+}
 
 TEST(LevelReading, AFileLeftAloneEndsRead) {
     TempFolder folder;

@@ -237,7 +237,7 @@ TEST(Analyze, AFileNameAfterTheEndOfTheOptionsMayBeginWithADash) {
 TEST(Analyze, HelpNamesItAndWinsOverAMistake) {
     const RenderRun run = runRender({"analyze", "--gate", "loud", "--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("quavon-render analyze [--gate DB]... IN\n"), std::string::npos)
+    EXPECT_NE(run.out.find("quavon-render analyze [--gate DB]... IN [-q]\n"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "");
 }

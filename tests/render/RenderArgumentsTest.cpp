@@ -312,10 +312,97 @@ TEST(RenderArguments, ValuesAndNamesAreTakenAsGiven) {
 
     const ParsedArguments numbered =
         parseRenderArguments({"modulate", "--wave", "sine", "--freq", "440", "--gate", "-3",
-                              "--mix", "5", "-12", "--output", "-o"});
+                              "--mix", "5", "-12", "--output", "./-o"});
     ASSERT_EQ(numbered.outcome, Outcome::run) << numbered.message;
     EXPECT_EQ(numbered.request.inputPath, "-12");
-    EXPECT_EQ(numbered.request.outputPath, "-o");
+    EXPECT_EQ(numbered.request.outputPath, "./-o");
+}
+
+// An output name that begins with "-" (other than "-" itself) is far likelier a slip than a
+// wish: refused, with how to write such a name, before anything is written.
+TEST(RenderArguments, AnOutputNameThatBeginsWithADashIsRefused) {
+    const struct {
+        std::vector<std::string> output;
+        const char* message;
+    } cases[] = {
+        {{"-o", "--"},
+         "the output file name \"--\" begins with \"-\"; for a file of that name, "
+         "write \"./--\"."},
+        {{"-o", "-x.wav"},
+         "the output file name \"-x.wav\" begins with \"-\"; for a file of that "
+         "name, write \"./-x.wav\"."},
+        {{"-o=-x.wav"},
+         "the output file name \"-x.wav\" begins with \"-\"; for a file of that "
+         "name, write \"./-x.wav\"."},
+        {{"--output", "-o"},
+         "the output file name \"-o\" begins with \"-\"; for a file of that "
+         "name, write \"./-o\"."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> line{"tone", "--wave", "sine", "--freq", "440", "--seconds", "3"};
+        line.insert(line.end(), c.output.begin(), c.output.end());
+        const ParsedArguments parsed = parseRenderArguments(line);
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << c.output.back();
+        EXPECT_EQ(parsed.message,
+                  std::string("quavon-render: ") + c.message + "\nTry 'quavon-render --help'.");
+    }
+}
+
+// A flag takes no value, however it is written; help and version still win over that mistake.
+TEST(RenderArguments, AFlagGivenAValueIsRefused) {
+    const std::vector<std::string> tone{"tone",      "--wave", "sine", "--freq", "440",
+                                        "--seconds", "3",      "-o",   "t.wav"};
+    const struct {
+        const char* argument;
+        const char* flag;
+    } cases[] = {{"-q=1", "-q"},
+                 {"-q=", "-q"},
+                 {"--quiet=1", "--quiet"},
+                 {"--quiet=true", "--quiet"},
+                 {"--quiet=", "--quiet"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> line = tone;
+        line.push_back(c.argument);
+        const ParsedArguments parsed = parseRenderArguments(line);
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << c.argument;
+        EXPECT_EQ(parsed.message, std::string("quavon-render: ") + c.flag +
+                                      " takes no value.\nTry 'quavon-render --help'.");
+    }
+    std::vector<std::string> withHelp = tone;
+    withHelp.insert(withHelp.end(), {"-q=1", "--help"});
+    EXPECT_EQ(parseRenderArguments(withHelp).outcome, Outcome::help);
+    std::vector<std::string> withVersion = tone;
+    withVersion.insert(withVersion.end(), {"--quiet=1", "--version"});
+    EXPECT_EQ(parseRenderArguments(withVersion).outcome, Outcome::version);
+    // After "--" it is a file name, which tone refuses as one.
+    std::vector<std::string> file = tone;
+    file.insert(file.end(), {"--", "-q=1"});
+    EXPECT_EQ(parseRenderArguments(file).message,
+              "quavon-render: tone reads no file, but was given \"-q=1\".\n"
+              "Try 'quavon-render --help'.");
+}
+
+// An option with no value after it is named as the help shows it, however it was spelt.
+TEST(RenderArguments, AnOptionWithoutItsValueIsNamedAsTheHelpShowsIt) {
+    const std::vector<std::string> tone{"tone", "--wave",    "sine", "--freq",
+                                        "440",  "--seconds", "3"};
+    const struct {
+        std::vector<std::string> end;
+        const char* message;
+    } cases[] = {
+        {{"-o"}, "-o needs a value."},
+        {{"--output"}, "-o needs a value."},
+        {{"-o", "t.wav", "--freq"}, "--freq needs a value."},
+        {{"-o", "t.wav", "--wave", "square"}, "--wave is given twice."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> line = tone;
+        line.insert(line.end(), c.end.begin(), c.end.end());
+        const ParsedArguments parsed = parseRenderArguments(line);
+        EXPECT_EQ(parsed.outcome, Outcome::refused) << c.message;
+        EXPECT_EQ(parsed.message,
+                  std::string("quavon-render: ") + c.message + "\nTry 'quavon-render --help'.");
+    }
 }
 
 TEST(RenderArguments, HelpWinsWhereverItStandsBeforeTheEndOfOptions) {
@@ -377,7 +464,8 @@ TEST(RenderArguments, QuietIsAFlagOfEveryCommand) {
         {"tone", "--wave", "sine", "--freq", "440", "--seconds", "3", "-o", "t.wav"},
         {"modulate", "--wave", "sine", "--freq", "440", "--gate", "0", "--mix", "5", "in.wav", "-o",
          "m.wav"},
-        {"play", "--wave", "sine", "--freq", "440"}};
+        {"play", "--wave", "sine", "--freq", "440"},
+        {"analyze", "in.wav"}};
     for (const std::vector<std::string>& line : lines) {
         SCOPED_TRACE(line.front());
         const ParsedArguments plain = parseRenderArguments(line);

@@ -467,6 +467,7 @@ TEST(RenderShrinkingInput, IsRefusedAndTheOldOutputStays) {
         Environment environment;
     } jobs[] = {
         {"modulate", modulate(in, out), {}},
+        {"analyze", {"analyze", in}, {}},
         {"play",
          {"play", "--wave", "sine", "--freq", "440", "--gate", "-30", "--mix", "50", in,
           "--seconds", "1"},

@@ -2,12 +2,15 @@
 // A file dragged onto the window from the desktop is taken exactly as Select... takes a chosen
 // one, while Select... could be pressed; it is never taken as a move.
 
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <sndfile.h>
 
@@ -215,6 +218,98 @@ TEST_F(FileDrop, IsRefusedWhileSelectCannotBePressedAndWhatCannotBeAFile) {
     EXPECT_TRUE(drop(urls({QUrl::fromLocalFile(QString::fromStdString(good))}), Qt::LinkAction));
     EXPECT_EQ(dialog.inputPath, QString::fromStdString(good));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(good)));
+}
+
+// A file dropped just before a click on Modulate... that was already waiting: the drop is
+// taken only after the command, whose Save dialog runs a modal loop of its own, and the output
+// is compared with the input the command opened, not with the file dropped meanwhile.
+TEST_F(FileDrop, ADropTakenLateNeverLetsModulateWriteOverItsInput) {
+    const std::string first = testPath("first.wav");
+    const std::string dropped = testPath("dropped.wav");
+    const std::vector<int16_t> firstSamples(44100, 1000);
+    writeWav(first, firstSamples);
+    writeWav(dropped, std::vector<int16_t>(22050, 5));
+    open();
+    ASSERT_TRUE(dropFile(first));
+    ASSERT_EQ(dialog.inputPath, QString::fromStdString(first));
+
+    // The Save dialog, answered with the input the command opened, from its own modal loop.
+    QStringList inputWhileSaving;
+    modalBoxes().chooseFile = [&](QWidget* owner, const FileRequest&) {
+        QDialog box(owner);
+        box.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(0, &box, &QDialog::accept);
+        box.exec();
+        inputWhileSaving << dialog.inputPath;
+        return QString::fromStdString(first);
+    };
+    const QPointF at(dialog.width() / 2.0, dialog.height() / 2.0);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    control<QPushButton>(modulateButton)->click();
+
+    EXPECT_EQ(inputWhileSaving, QStringList{QString::fromStdString(first)});
+    EXPECT_EQ(boxes.errors, QStringList{"Error : Input and output filenames are the same.\n\n"});
+    EXPECT_EQ(readSamples(first), firstSamples);
+    // Once the command is over, the dropped file is the input.
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.inputPath, QString::fromStdString(dropped), 5000);
+}
+
+// A recording named on the command line, to be taken once the window is shown.
+class FileToTake : public testing::Test {
+  protected:
+    void SetUp() override {
+        writeWav(good, std::vector<int16_t>(44100, 3));
+        dialog.takeInputWhenShown(QString::fromStdString(good));
+    }
+
+    const BoxAnswers boxes;
+    const std::string good = testPath("good.wav");
+    MainDialog dialog;
+};
+
+// The run ends before the window ever ran (the program asked to end while it was set up):
+// nothing is taken into the window that is gone.
+TEST_F(FileToTake, IsDroppedWithTheRunThatEndedBeforeItBegan) {
+    dialog.endRun();
+    EXPECT_EQ(dialog.runModal(), QDialog::Rejected);
+    QTest::qWait(100);
+    EXPECT_EQ(dialog.inputPath, "/none/");
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+// A file named on the command line while a box is up over the window at the start (the sound
+// output could not be had, say): taken once the box is closed, not under it.
+TEST_F(FileToTake, WaitsForTheBoxThatIsUpWhenTheWindowIsShown) {
+    // The box comes up first thing in the run, and is closed a while later.
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    QStringList inputUnderTheBox;
+    QTimer::singleShot(0, &box, [&] {
+        QTimer::singleShot(300, &box, [&] {
+            inputUnderTheBox << dialog.inputPath;
+            box.accept();
+        });
+        box.exec();
+    });
+    // The run ends once the file is taken, or after a while without it.
+    QElapsedTimer running;
+    running.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (dialog.inputPath != "/none/" || running.elapsed() > 5000)
+            dialog.accept();
+    });
+    watch.start(20);
+    EXPECT_EQ(dialog.runModal(), QDialog::Accepted);
+    EXPECT_EQ(inputUnderTheBox, QStringList{"/none/"});
+    EXPECT_EQ(dialog.inputPath, QString::fromStdString(good));
+    EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
 } // namespace

@@ -273,6 +273,9 @@ TEST_F(LevelStrip, TenMinutesFillInWhileTheWindowAnswers) {
     EXPECT_TRUE(std::is_sorted(columnsSeen.begin(), columnsSeen.end()));
     EXPECT_LT(columnsSeen.front(), 274u);
     EXPECT_GT(ticks, 0);
+    // The window's thread was never held up for long: generous for a loaded machine, yet far
+    // below what a reading on this thread would take.
+    EXPECT_LT(longestGap, 250);
     std::printf("ten minutes: Select... returned after %lld ms, drawn whole after %lld ms, "
                 "in %zu pieces; the window's longest wait between two ticks %lld ms\n",
                 static_cast<long long>(selectReturned), static_cast<long long>(whole),

@@ -32,6 +32,19 @@ class SoundCommands : public DialogTest {
     bool playLampLit() { return lampLit({212, 64}, playLampOn); }
     bool previewLampLit() { return lampLit({212, 227}, previewLampOn); }
 
+    // Play on a "card" every write to which fails, as when the sound server has gone away, and
+    // waits until the window has stopped it (or gives up after a while).
+    void playUntilTheOutputIsLost() {
+        {
+            const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+            press(playButton);
+        }
+        ASSERT_TRUE(dialog.playing);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (dialog.playing && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
     static std::vector<int16_t> expectedLoop(int32_t waveType, float hz) {
         std::vector<int16_t> loop(static_cast<size_t>(loopLength(hz)));
         OscillatorRendering(waveType, hz).render(loop);
@@ -221,15 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SoundCommands, AnOutputLostWhilePlayingStopsItWithOneMessage) {
     open();
-    {
-        // Every write to the "card" fails, as when the sound server has gone away.
-        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
-        press(playButton);
-    }
-    ASSERT_TRUE(dialog.playing);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (dialog.playing && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NO_FATAL_FAILURE(playUntilTheOutputIsLost());
     EXPECT_FALSE(dialog.playing);
     EXPECT_FALSE(dialog.bufferCreated);
     EXPECT_FALSE(playLampLit());
@@ -252,14 +257,7 @@ TEST_F(SoundCommands, AWindowBuiltAgainStillNoticesALostOutput) {
     press(playButton);
     dialog.destroyWindow();
     open();
-    {
-        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
-        press(playButton);
-    }
-    ASSERT_TRUE(dialog.playing);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (dialog.playing && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NO_FATAL_FAILURE(playUntilTheOutputIsLost());
     EXPECT_FALSE(dialog.playing);
     EXPECT_EQ(boxes.errors, QStringList{"The sound output was lost!\nThe sound has stopped.\n"
                                         "SDL: the output stream of disk was disconnected."});

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Export... and Modulate... into a FIFO whose reader has stopped reading: the write waits, the
 // window goes on painting meanwhile, and Escape or the program's end ends the wait.
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -138,6 +141,38 @@ TEST_P(WaitingWrite, AnEndSignalEndsTheWaitAndTheWindowWithoutAWord) {
     // The window closes when the event loop next runs, as the handler has returned.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog.isVisible(); }, 5000));
     EXPECT_EQ(names(), before);
+}
+
+// A file dropped on the window while the write waits is taken once the job is over, not from
+// within the wait, in the middle of the job.
+TEST_P(WaitingWrite, AFileDroppedMeanwhileIsTakenOnlyAfterTheJob) {
+    const std::string dropped = testPath("dropped.wav");
+    writeWav(dropped, std::vector<int16_t>(4410, 7));
+    open();
+    answerDialogs();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    QStringList inputInTheWait;
+    whenTheWriteWaits([&] {
+        const QPointF at(dialog.width() / 2.0, dialog.height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QTimer::singleShot(200, &dialog, [&] {
+            inputInTheWait << dialog.inputPath;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog,
+                            Qt::Key_Escape);
+        });
+    });
+    const QString before = dialog.inputPath;
+    control<QPushButton>(GetParam().button)->click();
+    EXPECT_EQ(boxes.errors, QStringList{GetParam().failure});
+    EXPECT_EQ(
+        inputInTheWait,
+        QStringList{GetParam().button == modulateButton ? QString::fromStdString(input) : before});
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.inputPath, QString::fromStdString(dropped), 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

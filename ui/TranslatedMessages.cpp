@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Translation.h"
+#include "TranslatedMessages.h"
 
 #include <QCoreApplication>
 
