@@ -85,18 +85,28 @@ AccessibleTree readAccessibleTree(const QProcessEnvironment& environment, qint64
     return nodes;
 }
 
-AccessibleTree readAccessibleTreeUntil(const QProcessEnvironment& environment, qint64 programId,
-                                       const QString& name,
-                                       const std::function<bool(const AccessibleTree&)>& holds) {
-    const auto deadline = Clock::now() + 15s;
+std::optional<AccessibleTree> readAccessibleTreeWithin(
+    const QProcessEnvironment& environment, qint64 programId, const QString& name,
+    const std::function<bool(const AccessibleTree&)>& holds, std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
     for (;;) {
         AccessibleTree nodes = readAccessibleTree(environment, programId, name);
         if (holds(nodes))
             return nodes;
         if (Clock::now() > deadline)
-            fail(QStringLiteral("the tree never showed what was awaited (see %1)").arg(name));
+            return std::nullopt;
         std::this_thread::sleep_for(20ms);
     }
+}
+
+AccessibleTree readAccessibleTreeUntil(const QProcessEnvironment& environment, qint64 programId,
+                                       const QString& name,
+                                       const std::function<bool(const AccessibleTree&)>& holds) {
+    std::optional<AccessibleTree> nodes =
+        readAccessibleTreeWithin(environment, programId, name, holds, 15s);
+    if (!nodes)
+        fail(QStringLiteral("the tree never showed what was awaited (see %1)").arg(name));
+    return *std::move(nodes);
 }
 
 const AccessibleNode* findNode(const AccessibleTree& tree, const QString& role,

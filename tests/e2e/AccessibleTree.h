@@ -5,8 +5,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DesktopSession.h"
@@ -45,6 +47,10 @@ AccessibleTree readAccessibleTree(const QProcessEnvironment& environment, qint64
 AccessibleTree readAccessibleTreeUntil(const QProcessEnvironment& environment, qint64 programId,
                                        const QString& name,
                                        const std::function<bool(const AccessibleTree&)>& holds);
+// The same for at most `within`: the tree that held, or nothing.
+std::optional<AccessibleTree> readAccessibleTreeWithin(
+    const QProcessEnvironment& environment, qint64 programId, const QString& name,
+    const std::function<bool(const AccessibleTree&)>& holds, std::chrono::milliseconds within);
 
 // The first object of the tree with this role and name, or nullptr.
 const AccessibleNode* findNode(const AccessibleTree& tree, const QString& role,

@@ -78,10 +78,12 @@ QString testName() {
 VirtualScreen::VirtualScreen(QSize size) {
     const QString xvfb = requireTool(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
     // -displayfd makes the server pick a free display number and write it to our pipe once it
-    // accepts clients; -noreset keeps the screen up between two runs of the program.
+    // accepts clients; -noreset keeps the screen up between two runs of the program. -r turns
+    // the keyboard's auto-repeat off: under load a key's release can come more than the repeat
+    // delay after its press, and the repeats would press a button a second time.
     xvfb_.start(xvfb, {"-displayfd", "1", "-screen", "0",
                        QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten",
-                       "tcp", "-noreset"});
+                       "tcp", "-noreset", "-r"});
     if (!xvfb_.waitForStarted(toolTimeoutMs))
         fail(QStringLiteral("Xvfb did not start: %1").arg(xvfb_.errorString()));
     const auto deadline = Clock::now() + windowTimeout;
@@ -198,6 +200,8 @@ void DesktopSession::TearDown() {
     }
     if (program_ && program_->state() != QProcess::NotRunning) {
         resumeProgram();
+        if (HasFailure())
+            keepStacksOf(program_->processId(), artefacts_ + QStringLiteral("/stacks.txt"));
         program_->kill();
         program_->waitForFinished();
     }
@@ -540,6 +544,25 @@ void DesktopSession::resumeProgram() {
 
 void DesktopSession::signalProgram(int signal) {
     ::kill(static_cast<pid_t>(program_->processId()), signal);
+}
+
+void keepStacksOf(qint64 programId, const QString& artefact) {
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return;
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(
+        gdb, {"-batch", "-nx", "-p", QString::number(programId), "-ex", "thread apply all bt"});
+    if (!debugger.waitForFinished(60000)) {
+        debugger.kill();
+        debugger.waitForFinished();
+    }
+    const QByteArray stacks = debugger.readAll();
+    QFile file(artefact);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(stacks);
+    std::fprintf(stderr, "the program's threads at the failure:\n%s\n", stacks.constData());
 }
 
 bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile) {

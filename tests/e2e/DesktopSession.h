@@ -189,6 +189,10 @@ class DesktopSession : public testing::Test {
     QString programOutput_;
 };
 
+// Where a program that still runs at a failure is: the stack of each of its threads, as gdb
+// prints them, kept in the artefact file `artefact` and printed. Nothing where gdb is missing.
+void keepStacksOf(qint64 programId, const QString& artefact);
+
 // Whether the 16 x 16 lamp icon in `iconFile` (a file of the program's resources) is drawn on
 // the screen with its top-left corner at `at`: every opaque pixel of the icon is there.
 bool showsLamp(const QImage& screen, QPoint at, const QString& iconFile);

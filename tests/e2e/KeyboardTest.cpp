@@ -245,7 +245,11 @@ TEST_P(E2eKeyboard, EndsTheProgramOnlyWhereMeant) {
     waitForFocus(mainWindow);
     for (const Step& step : walk.steps) {
         SCOPED_TRACE(step.what);
-        step.act(*this);
+        try {
+            step.act(*this);
+        } catch (const std::exception& e) {
+            FAIL() << "at " << step.what << ": " << e.what();
+        }
         if (!step.ends) {
             ASSERT_TRUE(stillRunning(150)) << "the program ended after " << step.what;
         }

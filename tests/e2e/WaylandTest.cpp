@@ -40,11 +40,45 @@ void stop(QProcess& process) {
     }
 }
 
+// Where the picture in `iconFile` is drawn on the screen, if it is: every opaque pixel of it.
+std::optional<QPoint> findPicture(const QImage& screen, const QString& iconFile) {
+    const QImage icon = QImage(iconFile).convertToFormat(QImage::Format_ARGB32);
+    if (icon.isNull())
+        fail(QStringLiteral("no picture %1").arg(iconFile));
+    std::vector<std::pair<QPoint, QRgb>> opaque;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) == 255)
+                opaque.push_back({QPoint(x, y), icon.pixel(x, y)});
+    for (int y = 0; y + icon.height() <= screen.height(); ++y) {
+        for (int x = 0; x + icon.width() <= screen.width(); ++x) {
+            const auto shown = [&](const auto& p) {
+                return screen.pixel(QPoint(x, y) + p.first) == p.second;
+            };
+            if (std::all_of(opaque.begin(), opaque.end(), shown))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+// Both lamps on weston's output, or nothing.
+std::optional<std::pair<QPoint, QPoint>> lampsOn(const QImage& screen) {
+    const std::optional<QPoint> play =
+        findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/132.png"));
+    const std::optional<QPoint> preview =
+        findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/160.png"));
+    if (!play || !preview)
+        return std::nullopt;
+    return std::pair{*play, *preview};
+}
+
 enum class Backend { headless, onXScreen };
 
 class E2eWayland : public testing::Test {
   protected:
     void SetUp() override {
+        QDir(artefactPath(QString())).removeRecursively(); // only this run's evidence
         ASSERT_TRUE(folder_.isValid());
         QDir(folder_.path()).mkpath(QStringLiteral("config"));
         QDir(folder_.path()).mkpath(QStringLiteral("runtime"));
@@ -55,13 +89,22 @@ class E2eWayland : public testing::Test {
         bus_ = std::make_unique<SessionBus>(busEnvironment);
     }
     void TearDown() override {
-        if (program_ && HasFailure())
+        if (program_ && HasFailure()) {
             std::fprintf(stderr, "quavon's output:\n%s\n", program_->readAll().constData());
+            if (program_->state() == QProcess::Running)
+                keepStacksOf(program_->processId(), artefactPath(QStringLiteral("stacks.txt")));
+        }
         if (program_)
             stop(*program_);
         stop(weston_);
-        if (HasFailure())
+        if (HasFailure()) {
             std::fprintf(stderr, "weston's output:\n%s\n", weston_.readAll().constData());
+            // Its log, with every protocol message it sent and took: who had the keyboard when.
+            const QString log = artefactPath(QStringLiteral("weston.log"));
+            QFile::remove(log);
+            if (QFile::copy(folder_.filePath(QStringLiteral("weston.log")), log))
+                std::fprintf(stderr, "weston's log: %s\n", log.toLocal8Bit().constData());
+        }
         screen_.reset();
         bus_.reset();
     }
@@ -105,7 +148,9 @@ class E2eWayland : public testing::Test {
                               "--use-pixman",
                               "--width=800",
                               "--height=600",
-                              "--debug"};
+                              "--debug",
+                              "--logger-scopes=log,proto",
+                              "--log=" + folder_.filePath(QStringLiteral("weston.log"))};
         if (backend == Backend::onXScreen) {
             screen_ = std::make_unique<VirtualScreen>();
             arguments << "--backend=x11-backend.so";
@@ -206,6 +251,14 @@ class E2eWayland : public testing::Test {
                  QString::number(at.y())});
         xdotool({"click", "1"});
     }
+    // Gives weston's window on the X screen the keyboard focus, and waits until weston has given
+    // it on to the program's window: keys reach the program only then, and under load that comes
+    // well after the window maps. Weston 10's X11 back end takes a focus-in only together with the
+    // key map that follows it in the same read of its X connection; when the two come in separate
+    // reads (under load), the focus-in is lost: the program's window, which had the keyboard since
+    // it mapped, loses it on the focus-out before and never gets it back (weston's log shows a
+    // wl_keyboard.leave and no enter), and a later focus-in brings back nothing. As a person
+    // would, the window is then clicked, which activates it.
     void focusWeston() {
         // Weston's window comes a moment after its socket.
         const auto deadline = Clock::now() + 15s;
@@ -215,7 +268,33 @@ class E2eWayland : public testing::Test {
                 fail(QStringLiteral("weston shows no window on the X screen"));
             std::this_thread::sleep_for(10ms);
         }
-        xdotool({"windowfocus", "--sync", window.split(u'\n').value(0)});
+        window = window.split(u'\n').value(0);
+        const auto focused = [](const AccessibleTree& tree) {
+            return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
+                return node.states.contains(QStringLiteral("focused"));
+            });
+        };
+        xdotool({"windowfocus", "--sync", window});
+        constexpr auto focusWait = 3s;
+        for (int clicks = 0;; ++clicks) {
+            if (readAccessibleTreeWithin(environment(), program_->processId(),
+                                         QStringLiteral("tree-focused.txt"), focused, focusWait))
+                return;
+            if (Clock::now() > deadline)
+                fail(QStringLiteral("the program's window never got the keyboard, also after %1 "
+                                    "clicks on it (see tree-focused.txt and weston.log)")
+                         .arg(clicks));
+            std::fprintf(stderr,
+                         "the program's window has no keyboard %d s after weston's window got "
+                         "the focus; a click on the window\n",
+                         int(focusWait.count()));
+            std::optional<std::pair<QPoint, QPoint>> lamps;
+            waitForScreen(QStringLiteral("weston-no-keyboard"),
+                          [&](const QImage& screen) { return bool(lamps = lampsOn(screen)); });
+            // The window's margin left of the oscillator's group, where a click does nothing
+            // but activate the window.
+            click(lamps->first - QPoint(212, 64) + QPoint(4, 40));
+        }
     }
 
     // Takes screenshots until `shows` holds for one (kept as <name>.png), or fails.
@@ -281,28 +360,6 @@ class E2eWayland : public testing::Test {
     QProcess weston_;
 };
 
-// Where the picture in `iconFile` is drawn on the screen, if it is: every opaque pixel of it.
-std::optional<QPoint> findPicture(const QImage& screen, const QString& iconFile) {
-    const QImage icon = QImage(iconFile).convertToFormat(QImage::Format_ARGB32);
-    if (icon.isNull())
-        fail(QStringLiteral("no picture %1").arg(iconFile));
-    std::vector<std::pair<QPoint, QRgb>> opaque;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            if (qAlpha(icon.pixel(x, y)) == 255)
-                opaque.push_back({QPoint(x, y), icon.pixel(x, y)});
-    for (int y = 0; y + icon.height() <= screen.height(); ++y) {
-        for (int x = 0; x + icon.width() <= screen.width(); ++x) {
-            const auto shown = [&](const auto& p) {
-                return screen.pixel(QPoint(x, y) + p.first) == p.second;
-            };
-            if (std::all_of(opaque.begin(), opaque.end(), shown))
-                return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_F(E2eWayland, StartsOnHeadlessWestonAndMapsItsWindow) {
     startWeston(Backend::headless);
     start();
@@ -331,13 +388,6 @@ TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
     start();
     screenshot(QStringLiteral("weston-main-window"));
     focusWeston();
-    // Keys reach the program only once weston has given its window the keyboard; under load
-    // that comes well after the window maps.
-    waitForTree(QStringLiteral("tree-focused.txt"), [](const AccessibleTree& tree) {
-        return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
-            return node.states.contains(QStringLiteral("focused"));
-        });
-    });
     keys({"alt+e"});
     waitForTree(QStringLiteral("tree-file-dialog.txt"), [](const AccessibleTree& tree) {
         return findNode(tree, QStringLiteral("dialog"), QStringLiteral("Save As"));
@@ -382,17 +432,6 @@ TEST_F(E2eWayland, ExportsThroughTheKeyboardShowsAboutAndEndsOnEscape) {
     EXPECT_EQ(profile.value(QStringLiteral("Zeb Info/zebFreq")).toString(), "440");
 }
 
-// Both lamps on weston's output, or nothing.
-std::optional<std::pair<QPoint, QPoint>> lampsOn(const QImage& screen) {
-    const std::optional<QPoint> play =
-        findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/132.png"));
-    const std::optional<QPoint> preview =
-        findPicture(screen, QStringLiteral(QUAVON_ICON_DIR "/160.png"));
-    if (!play || !preview)
-        return std::nullopt;
-    return std::pair{*play, *preview};
-}
-
 // Weston maximises the window that has the keyboard on Super+Shift+M, whatever size it asked
 // for. Every fixed-size window of the program meets it: it stays alive, is put back to its size
 // at its place, and the settings of the run are saved at its end.
@@ -400,12 +439,6 @@ TEST_F(E2eWayland, AMaximiseOfAnyOfItsWindowsLeavesTheProgramAliveAndItsSettings
     startWeston(Backend::onXScreen);
     start();
     focusWeston();
-    const auto focusedTree = [](const AccessibleTree& tree) {
-        return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
-            return node.states.contains(QStringLiteral("focused"));
-        });
-    };
-    waitForTree(QStringLiteral("tree-focused.txt"), focusedTree);
     keys({"Down"}); // Sawtooth: a setting changed in this run
     waitForTree(QStringLiteral("tree-sawtooth.txt"), [](const AccessibleTree& tree) {
         const AccessibleNode* saw = findNode(tree, QStringLiteral("radio button"), "Sawtooth");
@@ -507,11 +540,6 @@ TEST_F(E2eWayland, AMaximisedProgressWindowLeavesTheJobToFinish) {
     startWeston(Backend::onXScreen);
     start();
     focusWeston();
-    waitForTree(QStringLiteral("tree-focused.txt"), [](const AccessibleTree& tree) {
-        return std::any_of(tree.begin(), tree.end(), [](const AccessibleNode& node) {
-            return node.states.contains(QStringLiteral("focused"));
-        });
-    });
     keys({"alt+m"});
     for (const auto& [title, file] :
          {std::pair{QStringLiteral("Open"), input}, std::pair{QStringLiteral("Save As"), output}}) {
