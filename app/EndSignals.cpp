@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "JobStop.h"
 #include "MainDialog.h"
 #include "ProgressDialog.h"
 
@@ -21,7 +22,7 @@ constexpr int endSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int ends[2] = {-1, -1};
 
 void onEndSignal(int) {
-    ProgressDialog::stopRunningJobs();
+    JobStop::endAll();
     const int saved = errno;
     const char byte = 1;
     (void)!::write(ends[1], &byte, 1);

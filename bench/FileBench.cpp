@@ -7,6 +7,7 @@
 // Export and Modulate run once more with exact pitch, against the same floors.
 
 #include "Modulation.h"
+#include "ModulationFill.h"
 #include "Oscillator.h"
 #include "SoundFiles.h"
 
@@ -16,9 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -195,14 +198,15 @@ void plainBlockCopy(benchmark::State& state) {
 }
 BENCHMARK(plainBlockCopy)->Name("Modulate10min/floor:BlockCopy")->Apply(wallMilliseconds);
 
+// As Preview fills its loop: through ModulationFill, in pieces of 65536 samples.
 void previewFill(benchmark::State& state) {
     std::vector<int16_t> buffer(inputFrames);
+    constexpr size_t piece = 65536;
     for (auto _ : state) {
         OpenedInput input = openInputFile(scratch().input(), true);
-        ModulationRun run(Sine, 440.0f, -20.0f, 50);
-        ProgressSteps progress(input.file->info().frames,
-                               [](int position) { benchmark::DoNotOptimize(position); });
-        modulateIntoBuffer(*input.file, run, buffer, progress);
+        ModulationFill fill(std::move(input.file), ModulationRun(Sine, 440.0f, -20.0f, 50));
+        for (size_t at = 0; at < buffer.size(); at += piece)
+            fill.next(std::span<int16_t>(buffer).subspan(at, std::min(piece, buffer.size() - at)));
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }

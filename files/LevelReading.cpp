@@ -64,9 +64,16 @@ LevelReading readLevels(OpenedInput input, uint32_t columns,
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(block.size(), samples - counter.samplesAdded()));
         const std::span<int16_t> part(block.data(), wanted);
-        // A file cut short under the reading delivers less than its header promised.
+        // A file cut short under the reading delivers less than its header promised, and so
+        // does one whose read the system refuses (a failing disk, say), told with its reason.
         if (input.file->read(part) < wanted) {
-            reading.end = LevelReading::End::shorter;
+            if (input.file->readRefused()) {
+                reading.end = LevelReading::End::failed;
+                reading.error = {FileMessage::openFailed, input.file->path(),
+                                 input.file->readFailure()};
+            } else {
+                reading.end = LevelReading::End::shorter;
+            }
             break;
         }
         counter.add(part);

@@ -15,12 +15,13 @@ struct LevelReading {
         read,    // every sample was read, and the file stayed as it was
         refused, // openInputFile refused it: `error` says why
         shorter, // the file was cut while it was read: it delivered fewer samples than it had
+        failed,  // a read failed (the disk, say): `error` says why
         changed, // the file was written to while it was read
         gone,    // the path named another file or none by the end, or while it was read
         stopped, // asked to stop
     };
     End end = End::refused;
-    FileError error; // with refused and shorter
+    FileError error; // with refused, shorter and failed
     InputInfo info;
     // The columns that afterBlock did not take: all of them when it takes none.
     LevelProfile columns;

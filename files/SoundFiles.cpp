@@ -2,6 +2,7 @@
 #include "SoundFiles.h"
 
 #include "Modulation.h"
+#include "ModulationFill.h"
 #include "OutputFile.h"
 #include "Rendering.h"
 
@@ -89,26 +90,21 @@ std::string shapeText(const std::array<uint32_t, 3>& shape, const FileError::Tra
     return text;
 }
 
-// Runs `samples` input samples through the run in blocks of whole frames. Each block's output
-// goes where destination(done, count) says and is then handed to deliver, which returns false
-// to stop. After each block the progress hears done / samplesPerStep. An input that delivers
-// less than a block stops it too, and sets shrank.
+// Runs `samples` input samples through the run (modulateNext), a read block at a time. Each
+// block's output goes where destination(done, count) says and is then handed to deliver, which
+// returns false to stop. After each block the progress hears done / samplesPerStep. An input that
+// delivers less than a block stops it too, and `failure` says why.
 template <typename Destination, typename Deliver>
 bool modulateBlocks(InputFile& input, ModulationRun& run, uint64_t samples, uint32_t samplesPerStep,
-                    ProgressSteps& progress, bool& shrank, Destination destination,
+                    ProgressSteps& progress, std::string& failure, Destination destination,
                     Deliver deliver) {
-    const size_t frameSamples = std::max<uint32_t>(input.info().channels, 1);
-    const size_t block = std::max<size_t>(blockSamples / frameSamples, 1) * frameSamples;
-    std::vector<int16_t> in(block);
+    const size_t block = modulationReadBlock(input.info().channels);
     for (uint64_t done = 0; done < samples;) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(block, samples - done));
-        const std::span<int16_t> inBlock(in.data(), count);
         const std::span<int16_t> outBlock = destination(done, count);
-        if (input.read(inBlock) < count) {
-            shrank = true;
+        if (!modulateNext(input, run, outBlock, failure)) {
             return false;
         }
-        run.process(inBlock, outBlock);
         if (!deliver(std::span<const int16_t>(outBlock))) {
             return false;
         }
@@ -160,10 +156,14 @@ size_t InputFile::read(std::span<int16_t> out) {
     return static_cast<size_t>(got);
 }
 
-std::string InputFile::readFailure() const {
+bool InputFile::readRefused() const {
     // A read the system refused is the library's error; one that met the end of the data early
     // is none: the file is shorter than it was when it was opened.
-    if (handle_->sound.error() != SF_ERR_NO_ERROR) {
+    return handle_->sound.error() != SF_ERR_NO_ERROR;
+}
+
+std::string InputFile::readFailure() const {
+    if (readRefused()) {
         return handle_->readErrno != 0 ? std::strerror(handle_->readErrno)
                                        : handle_->sound.strError();
     }
@@ -488,16 +488,16 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
     const uint64_t samples = static_cast<uint64_t>(in.frames) * in.channels;
     std::vector<int16_t> block;
     std::string reason;
-    bool shrank = false;
+    std::string failure;
     const bool written = modulateBlocks(
-        input, run, samples, in.channels, progress, shrank,
+        input, run, samples, in.channels, progress, failure,
         [&](uint64_t, size_t count) {
             block.resize(count);
             return std::span<int16_t>(block);
         },
         [&](std::span<const int16_t> output) { return writeBlock(file, output, stop, reason); });
-    if (shrank) {
-        return shrankWhileRead(input.path());
+    if (!failure.empty()) {
+        return {FileMessage::openFailed, input.path(), failure};
     }
     if (!written) {
         return {FileMessage::saveFailed, target.path, reason};
@@ -510,13 +510,14 @@ FileError writeModulatedFile(InputFile& input, const OutputTarget& target, Modul
 
 FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
                              ProgressSteps& progress) {
-    bool shrank = false;
-    modulateBlocks(
-        input, run, out.size(), 1, progress, shrank,
-        [&](uint64_t done, size_t count) { return out.subspan(static_cast<size_t>(done), count); },
-        [](std::span<const int16_t>) { return true; });
-    if (shrank) {
-        return shrankWhileRead(input.path());
+    std::string failure;
+    if (!modulateBlocks(
+            input, run, out.size(), 1, progress, failure,
+            [&](uint64_t done, size_t count) {
+                return out.subspan(static_cast<size_t>(done), count);
+            },
+            [](std::span<const int16_t>) { return true; })) {
+        return {FileMessage::openFailed, input.path(), failure};
     }
     return {};
 }

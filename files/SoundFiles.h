@@ -100,7 +100,11 @@ class InputFile {
     // deliver, and any samples short of a whole frame at the end of out, count as 0. Returns
     // how many samples the file delivered.
     size_t read(std::span<int16_t> out);
-    // Why the last read delivered fewer samples than whole frames were asked for.
+    // Whether the system refused the last read (a failing disk, say) rather than the data
+    // ending early, as in a file cut shorter after it was opened.
+    bool readRefused() const;
+    // Why the last read delivered fewer samples than whole frames were asked for: the system's
+    // reason for a read it refused, else that the file became shorter.
     std::string readFailure() const;
 
     // Whether the file has changed since it was opened: cut shorter (shorter), written to
@@ -195,13 +199,14 @@ inline FileError writeOscillatorFile(const OutputTarget& target, int32_t waveTyp
 // with the input's own format (a WAV input into a WAV target, as the window writes), or in the
 // target's container with the input's encoding, reporting the frames done after each block.
 // Returns no error on success, saveFailed, or openFailed for an input that became shorter while
-// it was read; a file already at the target survives any failure.
+// it was read or whose read failed, with the reason; a file already at the target survives any
+// failure.
 FileError writeModulatedFile(InputFile& input, const OutputTarget& target, ModulationRun& run,
                              ProgressSteps& progress, const StopRequest& stop = {});
 
 // Passes the input's samples through run into out (input.info().frames samples, the whole of a
 // mono input), the samples writeModulatedFile would write, reporting the samples done after
 // each block. Returns no error, or openFailed for an input that became shorter while it was
-// read.
+// read or whose read failed, with the reason.
 FileError modulateIntoBuffer(InputFile& input, ModulationRun& run, std::span<int16_t> out,
                              ProgressSteps& progress);

@@ -202,15 +202,20 @@ void watchForOutputAgain() {
             watchForOutputAgain();
             return;
         }
+        bool givenUp = false;
         {
             const std::lock_guard<std::mutex> hold(shared().lock);
-            if (!shared().watching) {
-                // Given up meanwhile: nobody takes what was found.
-                sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-                return;
+            givenUp = !shared().watching;
+            if (!givenUp) {
+                shared().watching = false;
+                shared().held = std::move(result);
             }
-            shared().watching = false;
-            shared().held = std::move(result);
+        }
+        // Given up meanwhile: nobody takes what was found. SDL is told outside the lock, which
+        // the window's thread takes without waiting for the sound server.
+        if (givenUp) {
+            sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
         }
         tellOwner();
     });
@@ -424,8 +429,14 @@ bool SoundOutput::finish(std::chrono::milliseconds within) {
         if (!shared().fillEnded.wait_until(hold, deadline, [] { return shared().fills == 0; }))
             return false;
     }
-    return SoundThread::instance().finish(
-        std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero()));
+    if (!SoundThread::instance().finish(
+            std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero())))
+        return false;
+    // The timed looks went with the thread: a later stream or watch starts them again.
+    streamsWatched = false;
+    const std::lock_guard<std::mutex> hold(shared().lock);
+    shared().watching = false;
+    return true;
 }
 
 bool SoundOutput::open() {
@@ -466,7 +477,9 @@ void SoundOutput::watchForOutput() {
             return;
         shared().watching = true;
     }
-    watchForOutputAgain();
+    // From the sound thread, which this starts should it have ended: only a running thread
+    // takes timed jobs.
+    SoundThread::instance().post(watchForOutputAgain);
 }
 
 void SoundOutput::close() {
@@ -576,7 +589,7 @@ bool SoundOutput::startLoopWhileFilling(Producer produce) {
         }
         // The rest on a thread of its own, which holds the loop and the input as long as it
         // runs: a stop does not wait for it.
-        threadWithoutEndSignals([loop = loop_, produce = std::move(produce)]() mutable {
+        std::function<void()> fill = [loop = loop_, produce = std::move(produce)]() mutable {
             std::string why;
             for (size_t at = loop->filled; at < loop->length && !loop->cancelFill;) {
                 const size_t count = std::min(fillBlock, loop->length - at);
@@ -594,7 +607,12 @@ bool SoundOutput::startLoopWhileFilling(Producer produce) {
             const std::lock_guard<std::mutex> hold(shared().fillLock);
             --shared().fills;
             shared().fillEnded.notify_all();
-        }).detach();
+        };
+        std::thread filler = threadWithoutEndSignals(fill);
+        if (filler.joinable())
+            filler.detach();
+        else
+            fill(); // no thread to be had: the whole loop is filled before it starts
     }
     loop_->cursor = 0;
     loop_->phase = Loop::sounding;

@@ -2,10 +2,12 @@
 #include "SoundThread.h"
 
 #include <csignal>
+#include <memory>
+#include <system_error>
 
 #include <pthread.h>
 
-std::thread threadWithoutEndSignals(std::function<void()> body) {
+std::thread threadWithoutEndSignals(std::function<void()>& body) {
     sigset_t ends;
     sigset_t before;
     sigemptyset(&ends);
@@ -13,7 +15,14 @@ std::thread threadWithoutEndSignals(std::function<void()> body) {
         sigaddset(&ends, signal);
     // The new thread takes the mask it is started with; this one gets its own back.
     ::pthread_sigmask(SIG_BLOCK, &ends, &before);
-    std::thread thread(std::move(body));
+    // Held apart from the thread, so that it is still there when no thread could be started.
+    auto held = std::make_shared<std::function<void()>>(std::move(body));
+    std::thread thread;
+    try {
+        thread = std::thread([held] { (*held)(); });
+    } catch (const std::system_error&) {
+        body = std::move(*held);
+    }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return thread;
 }
@@ -31,12 +40,31 @@ uint64_t SoundThread::post(std::function<void()> job) {
         if (thread_.joinable())
             thread_.join(); // one that ended by finish
         ending_ = false;
+        std::function<void()> body = [this] { run(); };
+        thread_ = threadWithoutEndSignals(body);
+        if (!thread_.joinable())
+            return runHere(std::move(job), hold);
         running_ = true;
-        thread_ = threadWithoutEndSignals([this] { run(); });
     }
     jobs_.push_back(std::move(job));
     const uint64_t ticket = ++posted_;
     wake_.notify_one();
+    return ticket;
+}
+
+uint64_t SoundThread::runHere(std::function<void()> job, std::unique_lock<std::mutex>& hold) {
+    // No thread to be had: the job runs on the caller's, the only one then to enter SDL. A sound
+    // server that does not answer holds the caller up meanwhile.
+    const uint64_t ticket = ++posted_;
+    inJob_ = true;
+    jobStarted_ = Clock::now();
+    hold.unlock();
+    job();
+    job = nullptr;
+    hold.lock();
+    inJob_ = false;
+    ++ran_;
+    done_.notify_all();
     return ticket;
 }
 

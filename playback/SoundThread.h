@@ -11,8 +11,10 @@
 #include <thread>
 
 // Starts `body` on a thread of its own with the end signals blocked, as the sound thread and the
-// threads SDL starts have them, so that the signals always reach the program's own thread.
-std::thread threadWithoutEndSignals(std::function<void()> body);
+// threads SDL starts have them, so that the signals always reach the program's own thread, and
+// takes it. When the system gives no thread (too many, no memory), gives an unjoinable thread and
+// leaves `body` with the caller, to be run some other way.
+std::thread threadWithoutEndSignals(std::function<void()>& body);
 
 // The one thread that makes the sound output's calls into SDL: jobs run one at a time, in the
 // order they were posted, so SDL is never entered from two threads at once, and a sound server
@@ -51,6 +53,7 @@ class SoundThread {
   private:
     SoundThread() = default;
     void run();
+    uint64_t runHere(std::function<void()> job, std::unique_lock<std::mutex>& hold);
 
     mutable std::mutex lock_;
     std::condition_variable wake_; // the thread: a job came, or it is to end

@@ -62,6 +62,7 @@ AnalyzeOutcome analyze(const RenderRequest& request, const std::function<bool()>
         break;
     case LevelReading::End::refused:
     case LevelReading::End::shorter: // refused as modulate refuses it
+    case LevelReading::End::failed:
         outcome.error = reading.error;
         break;
     case LevelReading::End::changed:

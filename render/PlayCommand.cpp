@@ -91,14 +91,10 @@ bool fillWithModulation(SoundOutput& sound, std::unique_ptr<InputFile> input,
         return false;
     }
     const std::string path = input->path();
-    auto fill = std::make_shared<ModulationFill>(
-        std::move(input), ModulationRun(settings.waveType, settings.frequencyHz, settings.gateDb,
-                                        settings.mixPercent, pitchFor(settings.exactPitch)));
-    if (!sound.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
-            const bool ok = fill->next(next);
-            reason = fill->failure();
-            return ok;
-        })) {
+    if (!sound.startLoopWhileFilling(modulationProducer(
+            std::move(input),
+            ModulationRun(settings.waveType, settings.frequencyHz, settings.gateDb,
+                          settings.mixPercent, pitchFor(settings.exactPitch))))) {
         reportFailure({FileMessage::openFailed, path, sound.failureReason()});
         return false;
     }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "JobStop.h"
 
+#include <atomic>
+
 namespace {
 
-volatile std::sig_atomic_t ends = 0;
-volatile std::sig_atomic_t giveUps = 0;
+// Counted in a signal handler and read on any thread: only a lock-free atomic is safe in both.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> ends = 0;
+std::atomic<int> giveUps = 0;
 
 } // namespace
 
@@ -19,9 +23,13 @@ bool JobStop::ending() const {
 }
 
 void JobStop::endAll() {
-    ends = ends + 1;
+    ++ends;
+}
+
+bool JobStop::endAsked() {
+    return ends != 0;
 }
 
 void JobStop::giveUpWaiting() {
-    giveUps = giveUps + 1;
+    ++giveUps;
 }

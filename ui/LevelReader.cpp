@@ -2,6 +2,9 @@
 #include "LevelReader.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "SoundThread.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ uint64_t LevelReader::start(const std::string& path, uint32_t columns) {
     stop();
     stopRequested_ = false;
     const uint64_t reading = ++readings_;
-    thread_ = std::thread([this, path, columns, reading] {
+    std::function<void()> read = [this, path, columns, reading] {
         const uint32_t piece = std::max<uint32_t>(columns / pieces, 1);
         LevelNews pending;
         pending.reading = reading;
@@ -41,7 +44,10 @@ uint64_t LevelReader::start(const std::string& path, uint32_t columns) {
         pending.last = true;
         pending.end = result.end;
         emit news(pending);
-    });
+    };
+    thread_ = threadWithoutEndSignals(read);
+    if (!thread_.joinable())
+        read(); // no thread to be had: read here, the window waiting meanwhile
     return reading;
 }
 

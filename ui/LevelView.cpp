@@ -83,6 +83,7 @@ void LevelView::take(const LevelNews& news) {
             state_ = State::gone;
             break;
         case LevelReading::End::refused:
+        case LevelReading::End::failed:
         case LevelReading::End::stopped:
             state_ = State::unreadable;
             break;

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "JobStop.h"
 #include "Progress.h"
 
 class QProgressBar;
@@ -14,7 +13,7 @@ class QProgressBar;
 // event loop, so the window takes the events it needs to appear and repaint while the bar moves,
 // and it blocks the rest of the program's windows meanwhile: input meant for them is dropped, also
 // what arrives after the bar's last step, while the job completes its file. The job runs to its
-// end unless the program ends (stopRunningJobs) or, while its write waits for a slow reader, the
+// end unless the program ends (JobStop::endAll) or, while its write waits for a slow reader, the
 // user presses Escape (WindowWaits.h).
 class ProgressDialog : public QDialog {
     Q_OBJECT
@@ -22,11 +21,6 @@ class ProgressDialog : public QDialog {
   public:
     ProgressDialog(QWidget* owner, uint32_t total);
     ~ProgressDialog() override;
-
-    // Asks every running job to stop at its next block. Safe in a signal handler.
-    static void stopRunningJobs() { JobStop::endAll(); }
-    // Whether the job should stop now: asked by the job between its blocks.
-    bool stopRequested() const { return stop_.requested(); }
 
     // The rule by which the job moves the bar.
     ProgressSteps& steps() { return steps_; }
@@ -43,5 +37,4 @@ class ProgressDialog : public QDialog {
     void setPosition(int position);
 
     ProgressSteps steps_;
-    JobStop stop_;
 };

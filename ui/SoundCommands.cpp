@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QLabel>
 #include <chrono>
-#include <memory>
 
 #include "Accessibility.h"
 #include "ControlStates.h"
@@ -101,9 +100,8 @@ void MainDialog::checkSoundOutput() {
     else if (soundDevice.lost())
         message = soundErrorText(SoundMessage::outputLost, soundDevice.failureReason());
     else if (soundDevice.fillFailed())
-        message =
-            fileErrorText({FileMessage::openFailed, fileSystemPath(inputPath),
-                           soundDevice.failureReason()});
+        message = fileErrorText(
+            {FileMessage::openFailed, fileSystemPath(inputPath), soundDevice.failureReason()});
     if (message.isEmpty())
         return;
     // Stopped as Stop would stop it, so the lamps go out and the next press starts afresh.
@@ -169,17 +167,10 @@ void MainDialog::togglePreview() {
         return;
     // The loop sounds as soon as its first blocks are modulated; the rest is filled while it
     // plays, far ahead of it. A read that fails before it starts is told as the open's failure.
-    auto fill = std::make_shared<ModulationFill>(
-        std::move(input.file),
-        ModulationRun(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch)));
-    const bool started =
-        soundDevice.startLoopWhileFilling([fill](std::span<int16_t> next, std::string& reason) {
-            const bool ok = fill->next(next);
-            reason = fill->failure();
-            return ok;
-        });
-    fill.reset(); // the input stays open only as long as the fill needs it
-    if (!started) {
+    // The input stays open only as long as the fill needs it.
+    if (!soundDevice.startLoopWhileFilling(modulationProducer(
+            std::move(input.file),
+            ModulationRun(waveType, frequencyHz, gateDb, mixPercent, pitchFor(exactPitch))))) {
         reportError(this,
                     fileErrorText({FileMessage::openFailed, path, soundDevice.failureReason()}));
         return;

@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QSocketNotifier>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "JobStop.h"
 #include "OutputFile.h"
+#include "SoundThread.h"
 
 namespace {
 
@@ -46,9 +48,10 @@ class InputGate : public QObject {
         case QEvent::TouchEnd:
             return true;
         case QEvent::Close:
-            // The close box is input like the others; the program's own close, when it is
-            // asked to end, goes through. (Qt delivers both alike, as from the window system.)
-            return !since_.ending();
+            // The close box is input like the others; the program's own close, once it is asked
+            // to end, goes through, also when the end was asked before this wait began. (Qt
+            // delivers both alike, as from the window system.)
+            return !JobStop::endAsked();
         default:
             return false;
         }
@@ -57,7 +60,6 @@ class InputGate : public QObject {
   private:
     QEventLoop& loop_;
     bool escapeGivesUp_;
-    const JobStop since_;
 };
 
 // Until `fd` can take more, Escape gives up, or an end signal comes: its handler asks the job
@@ -79,17 +81,21 @@ bool waitWritable(int fd, const std::function<bool()>& stop) {
     return !stopped();
 }
 
-// The step on a thread of its own, while the windows go on being drawn.
+// The step on a thread of its own, while the windows go on being drawn; the end signals stay
+// with the window's thread, which takes them meanwhile.
 int stepAside(const std::function<int()>& step) {
     QEventLoop loop;
     const InputGate gate(loop, false);
     std::atomic<bool> done = false;
     int result = 0;
-    std::thread worker([&] {
+    std::function<void()> work = [&] {
         result = step();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    };
+    std::thread worker = threadWithoutEndSignals(work);
+    if (!worker.joinable())
+        return step(); // no thread to be had: the step here, the windows unpainted meanwhile
     if (!done)
         loop.exec();
     worker.join();

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LevelReading.h"
 #include "Modulation.h"
 #include "Progress.h"
+#include "ScopedEnvironment.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
 
@@ -141,6 +143,7 @@ struct ChangeCase {
     const char* name;
     void (*change)(const std::string& path);
     End end;
+    const char* reason = ""; // the error's, with the ends that have one
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out) {
@@ -150,6 +153,10 @@ void PrintTo(const ChangeCase& c, std::ostream* out) {
 class LevelReadingOfAChangingFile : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(LevelReadingOfAChangingFile, EndsWithTheChangeToldAndWithoutACrash) {
+    // Reads that a row makes fail (FailingRead.cpp) work again after it.
+    const ScopedEnvironment restored{{"QUAVON_TEST_FAILING_READ", std::nullopt},
+                                     {"QUAVON_TEST_FAILING_READ_FROM", std::nullopt},
+                                     {"QUAVON_TEST_FAILING_READ_AS", std::nullopt}};
     TempFolder folder;
     const std::string input = folder.file("take.wav");
     writeWav(input, longSpeech(20));
@@ -167,6 +174,7 @@ TEST_P(LevelReadingOfAChangingFile, EndsWithTheChangeToldAndWithoutACrash) {
         [&] { return stopNow; });
     EXPECT_TRUE(changed);
     EXPECT_EQ(reading.end, GetParam().end);
+    EXPECT_EQ(reading.error.reason, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChangeCase{"CutShort",
                    [](const std::string& path) { std::filesystem::resize_file(path, 200000); },
-                   End::shorter},
+                   End::shorter, "the file became shorter while it was read"},
+        // The disk fails under the reading: its reason is told, not a cut.
+        ChangeCase{"ReadFails",
+                   [](const std::string& path) {
+                       setenv("QUAVON_TEST_FAILING_READ", path.c_str(), 1);
+                       setenv("QUAVON_TEST_FAILING_READ_FROM", "0", 1);
+                       setenv("QUAVON_TEST_FAILING_READ_AS", "error", 1);
+                   },
+                   End::failed, "Input/output error"},
         ChangeCase{"WrittenTo",
                    [](const std::string& path) {
                        // The same length, another sample in the middle. Its time is set a

@@ -2,6 +2,7 @@
 #include "FileChecks.h"
 #include "Modulation.h"
 #include "Oscillator.h"
+#include "ScopedEnvironment.h"
 #include "SoundFiles.h"
 #include "SoundFixtures.h"
 #include "SoundRecordings.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -163,23 +167,42 @@ TEST(Modulate, ProgressStepsFollowTheJobLength) {
     }
 }
 
-// A recording cut after it was opened delivers fewer samples than it announced: both the file
-// and the buffer refuse it, and the file job leaves the old output whole and nothing beside it.
-TEST(Modulate, AnInputCutShortWhileItIsReadIsRefused) {
+// A recording cut after it was opened delivers fewer samples than it announced, and so does one
+// whose reads fail part of the way (FailingRead.cpp): both the file and the buffer refuse it with
+// the reason, and the file job leaves the old output whole and nothing beside it.
+TEST(Modulate, AnInputCutShortOrUnreadableWhileItIsReadIsRefused) {
     const struct {
         const char* what;
-        uintmax_t bytesLeft;
+        uintmax_t bytesLeft; // the bytes that stay, or that can still be read
+        bool readsFail;      // the reads fail from there on, else the file is cut there
     } cuts[] = {
-        {"inside the second block", 44 + 2 * 5000},
-        {"at the end of the first block", 44 + 2 * 4096},
-        {"one frame short", 44 + 2 * 5999},
-        {"to the header alone", 44},
+        {"inside the second block", 44 + 2 * 5000, false},
+        {"at the end of the first block", 44 + 2 * 4096, false},
+        {"one frame short", 44 + 2 * 5999, false},
+        {"to the header alone", 44, false},
+        {"a read that fails inside the second block", 44 + 2 * 5000, true},
+        {"a read that fails from the first block on", 44, true},
     };
     for (const auto& cut : cuts) {
         SCOPED_TRACE(cut.what);
         TempFolder folder;
         const std::string in = folder.file("in.wav");
         const std::string out = folder.file("out.wav");
+        // The row's cut, or reads that fail for as long as `failing` lives.
+        std::optional<ScopedEnvironment> failing;
+        const auto spoil = [&] {
+            if (!cut.readsFail) {
+                std::filesystem::resize_file(in, cut.bytesLeft);
+                return;
+            }
+            failing.emplace(std::initializer_list<ScopedEnvironment::Change>{
+                {"QUAVON_TEST_FAILING_READ", in},
+                {"QUAVON_TEST_FAILING_READ_FROM", std::to_string(cut.bytesLeft)},
+                {"QUAVON_TEST_FAILING_READ_AS", "error"}});
+        };
+        const std::string refusal =
+            std::string("Error in opening file.\nin.wav: ") +
+            (cut.readsFail ? "Input/output error" : "the file became shorter while it was read");
         writeWav(in, varietyOfSamples(6000));
         const std::vector<uint8_t> oldOutput(700, 0x33);
         writeBytes(out, oldOutput);
@@ -187,21 +210,21 @@ TEST(Modulate, AnInputCutShortWhileItIsReadIsRefused) {
         {
             const auto file = open(in, true);
             ASSERT_NE(file, nullptr);
-            std::filesystem::resize_file(in, cut.bytesLeft);
+            spoil();
             ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
             ProgressSteps progress(6000, nullptr);
             std::vector<int16_t> buffer(6000, 777);
-            EXPECT_EQ(modulateIntoBuffer(*file, run, buffer, progress).text(),
-                      "Error in opening file.\nin.wav: the file became shorter while it was read");
+            EXPECT_EQ(modulateIntoBuffer(*file, run, buffer, progress).text(), refusal);
         }
+        failing.reset();
         writeWav(in, varietyOfSamples(6000));
         const auto file = open(in, false);
         ASSERT_NE(file, nullptr);
-        std::filesystem::resize_file(in, cut.bytesLeft);
+        spoil();
         ModulationRun run(s.waveType, s.frequencyHz, s.gateDb, s.mixPercent);
         ProgressSteps progress(6000, nullptr);
-        EXPECT_EQ(writeModulatedFile(*file, out, run, progress).text(),
-                  "Error in opening file.\nin.wav: the file became shorter while it was read");
+        EXPECT_EQ(writeModulatedFile(*file, out, run, progress).text(), refusal);
+        failing.reset();
         EXPECT_EQ(readBytes(out), oldOutput);
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"in.wav", "out.wav"}));
     }

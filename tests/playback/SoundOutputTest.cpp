@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -312,6 +313,43 @@ TEST_F(SoundOutputTest, AnOutputThatFailsWhileSoundingIsLostAndTheNextBufferPlay
         EXPECT_TRUE(sound.buffer().empty());
     }
     EXPECT_TRUE(nextBufferPlays(numbered(300)));
+}
+
+// The sound thread ends with the program (finish), and with it its timed looks at the output;
+// should sound be asked for after all, they begin again.
+TEST_F(SoundOutputTest, TheLooksAtTheOutputBeginAgainAfterTheSoundThreadEnded) {
+    std::atomic<bool> told = false;
+    SoundOutput::onAnswer([&] { told = true; });
+    {
+        SCOPED_TRACE("an output that was missing is looked for");
+        {
+            const ScopedEnvironment noCard{{"SDL_DISKAUDIOFILE", folder.file("missing/sound.raw")}};
+            ASSERT_FALSE(sound.open());
+            sound.watchForOutput();
+            ASSERT_TRUE(SoundOutput::finish(10s));
+        }
+        told = false;
+        sound.watchForOutput();
+        const auto deadline = Clock::now() + 10s;
+        while (!told)
+            ASSERT_LT(Clock::now(), deadline) << "the output that came was never found";
+        EXPECT_EQ(sound.open(0ms), std::optional<bool>(true));
+    }
+    {
+        SCOPED_TRACE("a stream is watched");
+        ASSERT_TRUE(sound.createBuffer(3000));
+        sound.stop();
+        ASSERT_TRUE(SoundOutput::finish(10s));
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        ASSERT_TRUE(sound.createBuffer(3000));
+        fill(sound, numbered(3000));
+        sound.startLoop();
+        const auto deadline = Clock::now() + 10s;
+        while (!sound.lost())
+            ASSERT_LT(Clock::now(), deadline) << "the failing output was never noticed";
+        sound.stop();
+    }
+    SoundOutput::onAnswer({});
 }
 
 TEST_F(SoundOutputTest, AHealthyOutputIsNeverLost) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What quavon-render leaves at its output when the disk fails at any step of a save, when two jobs
 // write one linked file at once, when another user swaps the output's name for a link while the
-// jobs run, and when the input shrinks while it is read.
+// jobs run, and when the input shrinks, or its reads fail, while it is read.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -450,11 +450,12 @@ TEST(RenderSticky, WithoutItTheNotesKeepTheirOwnModeAndOwner) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A recording cut while the job reads it is refused, with the reason, and the old output stays
-// whole with nothing beside it. The job is held at its third read of the input (see
-// InjectedFaults.cpp) while the file is cut.
+// A recording cut while the job reads it, or one whose reads the disk fails, is refused with the
+// reason, and the old output stays whole with nothing beside it. The job is held at its third
+// read of the input (see InjectedFaults.cpp) while the file is cut; the failing disk fails that
+// read and every one after it.
 
-TEST(RenderShrinkingInput, IsRefusedAndTheOldOutputStays) {
+TEST(RenderInputCutOrUnreadable, IsRefusedAndTheOldOutputStays) {
     TempFolder inputs;
     TempFolder outputs;
     TempFolder markers;
@@ -473,31 +474,46 @@ TEST(RenderShrinkingInput, IsRefusedAndTheOldOutputStays) {
           "--seconds", "1"},
          {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", markers.file("card.raw")}}},
     };
-    for (const auto& job : jobs) {
-        SCOPED_TRACE(job.name);
-        writeWav(in, varietyOfSamples(441000));
-        writeBytes(out, oldBytes);
-        Environment environment = faultyDisk(inputs.path(), "read:3:pause", markers.file("fired"));
-        environment.insert(environment.end(), job.environment.begin(), job.environment.end());
-        const std::string paused = inputs.path().string() + ".paused";
-        RenderProcess render(job.arguments, environment);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!fs::exists(paused)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never paused";
-            std::this_thread::sleep_for(1ms);
+    const struct {
+        const char* name;
+        const char* fault;
+        bool cut; // the file is cut while the job is held, else the fault itself spoils it
+        const char* reason;
+    } spoilings[] = {
+        {"cut", "read:3:pause", true, "the file became shorter while it was read"},
+        {"read error", "read:3:EIO:after", false, "Input/output error"},
+    };
+    for (const auto& spoiling : spoilings) {
+        for (const auto& job : jobs) {
+            SCOPED_TRACE(std::string(job.name) + ", " + spoiling.name);
+            writeWav(in, varietyOfSamples(441000));
+            writeBytes(out, oldBytes);
+            Environment environment =
+                faultyDisk(inputs.path(), spoiling.fault, markers.file("fired"));
+            environment.insert(environment.end(), job.environment.begin(), job.environment.end());
+            const std::string paused = inputs.path().string() + ".paused";
+            RenderProcess render(job.arguments, environment);
+            if (spoiling.cut) {
+                const auto deadline = std::chrono::steady_clock::now() + 20s;
+                while (!fs::exists(paused)) {
+                    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never paused";
+                    std::this_thread::sleep_for(1ms);
+                }
+                fs::resize_file(in, 44 + 2 * 3000);
+                fs::remove(paused);
+            }
+            const RenderRun run = render.wait();
+            EXPECT_TRUE(fs::exists(markers.file("fired"))) << "the fault never came";
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.substr(run.err.find("quavon-render: ")),
+                      "quavon-render: " + in + ": Error in opening file. (" + spoiling.reason +
+                          ")\n");
+            EXPECT_TRUE(readBytes(out) == oldBytes);
+            EXPECT_EQ(outputs.names(), std::vector<std::string>{"out.wav"});
+            fs::remove(markers.file("fired"));
         }
-        fs::resize_file(in, 44 + 2 * 3000);
-        fs::remove(paused);
-        const RenderRun run = render.wait();
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.substr(run.err.find("quavon-render: ")),
-                  "quavon-render: " + in +
-                      ": Error in opening file. (the file became shorter while it was read)\n");
-        EXPECT_TRUE(readBytes(out) == oldBytes);
-        EXPECT_EQ(outputs.names(), std::vector<std::string>{"out.wav"});
-        fs::remove(markers.file("fired"));
     }
-    // The play job sounded nothing but the silence of an idle card.
+    // The play jobs sounded nothing but the silence of an idle card.
     const std::vector<uint8_t> card = readBytes(markers.file("card.raw"));
     EXPECT_EQ(std::count(card.begin(), card.end(), 0), static_cast<ptrdiff_t>(card.size()));
 }

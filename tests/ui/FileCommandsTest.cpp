@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "DialogFixture.h"
+#include "JobStop.h"
 #include "Modulation.h"
 #include "ProgressDialog.h"
 #include "ResourceIds.h"
@@ -365,7 +366,7 @@ TEST_F(FileCommands, ModulateStopsWhenTheProgramEnds) {
         auto* bar = QApplication::activeModalWidget()->findChild<QProgressBar*>();
         QObject::connect(bar, &QProgressBar::valueChanged, [](int value) {
             if (value == 100)
-                ProgressDialog::stopRunningJobs();
+                JobStop::endAll();
         });
     });
     const auto before = fs::directory_iterator(testFolder().toStdString());

@@ -3,13 +3,16 @@
 // another program cut: the reads of the file fail from a point on, or find the file's end there
 // (FailingRead.cpp, linked into this program alone). Before its loop starts the failure refuses
 // the start; while the loop sounds it ends the loop. Either way it is told with the message the
-// input's open would give, and the reason.
+// input's open would give, and the reason. The level strip's reading of such a file ends with the
+// strip's own note.
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 
 #include "DialogFixture.h"
+#include "LevelView.h"
 #include "ResourceIds.h"
+#include "ScopedEnvironment.h"
 #include "SoundRecordings.h"
 
 namespace {
@@ -64,5 +67,28 @@ INSTANTIATE_TEST_SUITE_P(, ReadFailure,
                                                "CutWhileTheLoopSounds", "400000", true, true,
                                                "the file became shorter while it was read"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The level strip of a recording whose reads fail part of the way says that it could not be read
+// (not that it changed), and no box: Select... accepted the file, and it stays chosen.
+using LevelStripOfFailingReads = DialogTest;
+
+TEST_F(LevelStripOfFailingReads, SaysTheRecordingCouldNotBeRead) {
+    const std::string input = testPath("input.wav");
+    writeWav(input, std::vector<int16_t>(20 * 44100, 5000));
+    // Set before the window starts any thread that reads.
+    const ScopedEnvironment failing{{"QUAVON_TEST_FAILING_READ", input},
+                                    {"QUAVON_TEST_FAILING_READ_FROM", "400000"},
+                                    {"QUAVON_TEST_FAILING_READ_AS", "error"}};
+    open();
+    boxes.files.push_back(QString::fromStdString(input));
+    control<QPushButton>(selectButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.levelView()->state() != LevelView::State::reading, 10000);
+    EXPECT_EQ(dialog.levelView()->state(), LevelView::State::unreadable);
+    EXPECT_EQ(dialog.levelView()->text(),
+              QStringLiteral("The recording could not be read: Select... it again"));
+    EXPECT_EQ(dialog.levelView()->levels().columns(), 0u);
+    EXPECT_TRUE(boxes.errors.isEmpty());
+    EXPECT_EQ(dialog.inputPath.toStdString(), input);
+}
 
 } // namespace
