@@ -383,6 +383,15 @@ void DesktopSession::waitUntilGone(const QString& window) {
             fail(QStringLiteral("window %1 stayed on the screen").arg(window));
         std::this_thread::sleep_for(pollInterval);
     }
+    // Off the screen is not yet done with: until the program has destroyed the window, it is
+    // still in the middle of closing it, and Qt drops a key that comes in that moment (the window
+    // manager has given the focus back to the main window already).
+    while (runTool(QStringLiteral("xdotool"), {"getwindowname", window}, environment()).exitCode ==
+           0) {
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("window %1 was hidden but never closed").arg(window));
+        std::this_thread::sleep_for(pollInterval);
+    }
 }
 
 void DesktopSession::waitForWindowCount(int count, int withinMs) {
