@@ -95,7 +95,7 @@ TEST_P(E2eDarkScheme, PicturesTicksAndLampsStandOutFromTheWindow) {
     }
 
     // Each lamp's edge: the ring of pixels between 7 and 8 of the lamp's pixels from its middle.
-    for (const QPoint lamp : {QPoint(212, 64), QPoint(212, 227)}) {
+    for (const QPoint lamp : {playLamp, previewLamp}) {
         int ring = 0, kept = 0;
         double best = 1;
         for (int y = 0; y < 16 * scale(); ++y) {
