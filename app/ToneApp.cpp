@@ -40,7 +40,7 @@ ToneApp::ToneApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool ToneApp::startUp() {
     // The style the user chose for their desktop, where the layouts' texts fit in it; else one
-    // look for the controls on every desktop, in which they fit as designed.
+    // look for the controls on every desktop, in which they fit as laid out.
     if (style()->name() != QLatin1String("fusion") && !layoutsFitTheStyle())
         setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // One read of the profile at the start and one write at the end, however many keys.

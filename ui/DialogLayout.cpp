@@ -104,10 +104,10 @@ int mulDiv(int a, int b, int c) {
 // A dialog unit is 1.5 pixels across and 1.625 down with the layouts' 8-point font, and grows
 // with the font.
 int unitsToX(int x, int centipoints) {
-    return mulDiv(x, 3 * centipoints, 2 * designCentipoints);
+    return mulDiv(x, 3 * centipoints, 2 * baseCentipoints);
 }
 int unitsToY(int y, int centipoints) {
-    return mulDiv(y, 13 * centipoints, 8 * designCentipoints);
+    return mulDiv(y, 13 * centipoints, 8 * baseCentipoints);
 }
 
 // A text of a resource table in the user's language, from the context the translators found it
@@ -310,7 +310,7 @@ QSize dialogUnitsToPixels(const QSize& units, int centipoints) {
 }
 
 int scaledPixels(int pixels, int centipoints) {
-    return mulDiv(pixels, centipoints, designCentipoints);
+    return mulDiv(pixels, centipoints, baseCentipoints);
 }
 
 QRect scaledPixels(const QRect& pixels, int centipoints) {
@@ -324,30 +324,30 @@ int layoutCentipoints(const QFont& desktopFont) {
     // Qt's own font when no desktop names one (the generic Unix theme's, and the offscreen
     // platform's): no font the user chose.
     if (desktopFont.family() == QLatin1String("Sans Serif") && desktopFont.pointSizeF() == 9.0)
-        return designCentipoints;
+        return baseCentipoints;
     double points = desktopFont.pointSizeF();
     if (points <= 0 && desktopFont.pixelSize() > 0)
         points = desktopFont.pixelSize() * 72.0 / 96.0;
     const long long centipoints = std::llround(points * 100.0);
     // Past 72 points no layout would fit on a screen.
-    return static_cast<int>(std::clamp<long long>(centipoints, designCentipoints, 7200));
+    return static_cast<int>(std::clamp<long long>(centipoints, baseCentipoints, 7200));
 }
 
 int centipointsFittingTheScreen(int centipoints, QSize layoutUnits, QSize screen) {
     // A tenth of the screen is left for the frames.
-    for (int fitting = centipoints; fitting > designCentipoints; fitting -= 10) {
+    for (int fitting = centipoints; fitting > baseCentipoints; fitting -= 10) {
         const QSize pixels = dialogUnitsToPixels(layoutUnits, fitting);
         if (pixels.width() * 10 <= screen.width() * 9 &&
             pixels.height() * 10 <= screen.height() * 9)
             return fitting;
     }
-    return designCentipoints;
+    return baseCentipoints;
 }
 
 int layoutCentipoints() {
     const int centipoints = layoutCentipoints(QGuiApplication::font());
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (centipoints == designCentipoints || !screen)
+    if (centipoints == baseCentipoints || !screen)
         return centipoints;
     // The main window is the largest layout.
     static const QSize largest = loadLayout(Res::mainLayout).units;
@@ -356,8 +356,8 @@ int layoutCentipoints() {
 
 QFont layoutFont(const DialogLayout& layout, int centipoints) {
     QFont font(layout.fontFamily, layout.fontPoints);
-    if (centipoints != designCentipoints)
-        font.setPointSizeF(layout.fontPoints * (centipoints / double(designCentipoints)));
+    if (centipoints != baseCentipoints)
+        font.setPointSizeF(layout.fontPoints * (centipoints / double(baseCentipoints)));
     return font;
 }
 
@@ -471,7 +471,7 @@ QIcon loadIcon(const QStringList& resources) {
 QPixmap loadPicture(const QString& resource, int centipoints) {
     const QImage picture = readPng(resource);
     const qreal ratio = qGuiApp->devicePixelRatio();
-    if (centipoints == designCentipoints)
+    if (centipoints == baseCentipoints)
         return loadIcon({resource}).pixmap(picture.size(), ratio);
     // Drawn larger with a larger font: from the 2x art when there are more pixels to fill than
     // the 1x picture has (QIcon would not enlarge either), smoothly to the pixels needed.

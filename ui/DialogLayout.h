@@ -45,12 +45,13 @@ DialogLayout loadLayout(int layoutId);
 // or flag, a control number given twice, too few words) throws std::runtime_error.
 DialogLayout parseLayout(const QString& text, int layoutId);
 
-// The layouts are measured for their font at 8 points, in hundredths of a point.
-constexpr int designCentipoints = 800;
+// The layouts are measured for their font at 8 points, in hundredths of a point: the size
+// they are drawn at unless the desktop's font is larger.
+constexpr int baseCentipoints = 800;
 
-// How large the layouts' font is drawn, in hundredths of a point: the design's 8 points, or the
-// desktop's general font where that is larger (a user's 16 points give 1600), so that every text
-// still fits as designed. Qt's own font, which it takes when no desktop names one, counts as
+// How large the layouts' font is drawn, in hundredths of a point: the layouts' own 8 points, or
+// the desktop's general font where that is larger (a user's 16 points give 1600), so that every
+// text still fits as laid out. Qt's own font, which it takes when no desktop names one, counts as
 // none. Without an argument, the application's font, as far as the layouts still fit the
 // screen.
 int layoutCentipoints(const QFont& desktopFont);
@@ -58,7 +59,7 @@ int layoutCentipoints();
 
 // The largest size up to `centipoints`, in steps of a tenth of a point, at which a layout of
 // `layoutUnits` (the main window's, the largest) leaves a tenth of the screen's width and height
-// for the window frames; the design's 8 points at the least. A 16-point font on a screen of
+// for the window frames; the layouts' own 8 points at the least. A 16-point font on a screen of
 // 1024 x 768 pixels scaled to 200 % (512 x 384 to the layouts) makes a window that would not fit
 // otherwise.
 int centipointsFittingTheScreen(int centipoints, QSize layoutUnits, QSize screen);
@@ -66,14 +67,15 @@ int centipointsFittingTheScreen(int centipoints, QSize layoutUnits, QSize screen
 // The layout's font drawn at that size.
 QFont layoutFont(const DialogLayout& layout, int centipoints);
 
-// Dialog units to pixels with fixed base units: at the design's 8 points 1.5 pixels across and
+// Dialog units to pixels with fixed base units: at the layouts' 8 points 1.5 pixels across and
 // 1.625 down per unit, at 96 dpi (Qt scales pixels by the screen's device pixel ratio), and as
 // much more as the font is larger. Each edge is rounded on its own, so neighbouring controls
 // stay flush.
-QRect dialogUnitsToPixels(const QRect& units, int centipoints = designCentipoints);
-QSize dialogUnitsToPixels(const QSize& units, int centipoints = designCentipoints);
+QRect dialogUnitsToPixels(const QRect& units, int centipoints = baseCentipoints);
+QSize dialogUnitsToPixels(const QSize& units, int centipoints = baseCentipoints);
 
-// A place given in pixels of the design (the lamps, the pictures' sizes), grown with the font.
+// A place given in pixels at the layouts' 8-point font (the lamps, the pictures' sizes), grown
+// with the font.
 int scaledPixels(int pixels, int centipoints);
 QRect scaledPixels(const QRect& pixels, int centipoints);
 
@@ -88,7 +90,7 @@ std::map<int, QWidget*> buildDialog(QDialog& dialog, const DialogLayout& layout)
 // than blown up. Its size in device-independent pixels is the 1x file's, grown as the layouts'
 // font is. The files are read as PNG by name: Qt then loads no image-format plugins (nor QtSvg
 // with them) to find that out.
-QPixmap loadPicture(const QString& resource, int centipoints = designCentipoints);
+QPixmap loadPicture(const QString& resource, int centipoints = baseCentipoints);
 // An icon of the pictures of these files, each with its @2x file as above.
 QIcon loadIcon(const QStringList& resources);
 

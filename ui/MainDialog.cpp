@@ -143,7 +143,7 @@ QRect MainDialog::lampRect(bool previewLamp) const {
 
 void MainDialog::createWindow() {
     keepWindowsAnsweringInWrites();
-    // The lamps grow with the layout, as the desktop's font is larger than the design's.
+    // The lamps grow with the layout, as the desktop's font is larger than the layouts' own.
     centipoints_ = layoutCentipoints();
     playLampOn_ = iconPixmap(Res::playLampOn, centipoints_);
     playLampOff_ = iconPixmap(Res::playLampOff, centipoints_);

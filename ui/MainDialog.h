@@ -203,7 +203,7 @@ class MainDialog : public QDialog {
     // While set, exchangeData leaves a length the user has typed or spun into the box, and that
     // has been neither taken nor refused, where it is.
     bool keepTypedLength_ = false;
-    int centipoints_ = designCentipoints; // the layout's font size, in hundredths of a point
+    int centipoints_ = baseCentipoints; // the layout's font size, in hundredths of a point
     // The lamps while the window exists, and their pictures, loaded with the window.
     QLabel* playLamp_ = nullptr;
     QLabel* previewLamp_ = nullptr;

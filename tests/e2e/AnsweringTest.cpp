@@ -28,8 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-const QPoint playLamp(212, 64);
-const QPoint previewLamp(212, 227);
 const QString icons = QStringLiteral(QUAVON_ICON_DIR "/");
 
 // A figure of /proc/PID/status (or of one of its threads'), "VmRSS" in kB say.

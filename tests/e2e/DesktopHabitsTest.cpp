@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What a desktop user expects of the window beyond the design: the focus shown from the first
+// What a desktop user expects of the window beyond its layouts: the focus shown from the first
 // key, the file dialogs in the folder last used, the length box's Up and Down keys, a typed
 // length that survives the window being drawn again, and a program that is gone as soon as its
 // window is.

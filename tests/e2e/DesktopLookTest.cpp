@@ -24,7 +24,7 @@ void PrintTo(const Look& look, std::ostream* out) {
     *out << look.name;
 }
 
-// qt6ct's "darker" scheme, with the font at the design's 8 points (qt6ct's own is 12).
+// qt6ct's "darker" scheme, with the font at the layouts' 8 points (qt6ct's own is 12).
 const char* darker = "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
                      "custom_palette=true\nstyle=Fusion\n[Fonts]\n"
                      "general=\"Liberation Sans,8,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\"\n";
@@ -95,7 +95,7 @@ TEST_P(E2eDarkScheme, PicturesTicksAndLampsStandOutFromTheWindow) {
     }
 
     // Each lamp's edge: the ring of pixels between 7 and 8 of the lamp's pixels from its middle.
-    for (const QPoint lamp : {QPoint(212, 64), QPoint(212, 227)}) {
+    for (const QPoint lamp : {playLamp, previewLamp}) {
         int ring = 0, kept = 0;
         double best = 1;
         for (int y = 0; y < 16 * scale(); ++y) {
@@ -161,7 +161,7 @@ using E2eLargeFont = E2eDesktopLook;
 TEST_P(E2eLargeFont, TheWindowGrowsWithTheDesktopsFont) {
     start();
     const QRect window = geometry(mainWindow);
-    // 16 points, twice the design's, as far as the screen (1024 x 768 to the layouts) holds the
+    // 16 points, twice the layouts' own, as far as the screen (1024 x 768 to the layouts) holds the
     // main window of 196 x 223 units: a little less.
     const int centipoints = centipointsFittingTheScreen(1600, QSize(196, 223), QSize(1024, 768));
     EXPECT_EQ(centipoints, 1520);

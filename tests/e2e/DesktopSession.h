@@ -43,6 +43,12 @@ class VirtualScreen {
 // 1.625 down): the middle of the control at x, y with width w and height h.
 QPoint middleOf(int x, int y, int w, int h);
 
+// The lamps' top-left corners in the main window, in pixels at the layouts' 8-point font. The
+// window draws them itself beside Play and Preview (MainDialog's playLampRect and
+// previewLampRect), 16 pixels square; they are not controls of the layout.
+constexpr QPoint playLamp{212, 64};
+constexpr QPoint previewLamp{212, 227};
+
 // The settings profile as the program keeps it: "Zeb Info/<key>" -> stored text.
 using Profile = std::map<QString, QString>;
 

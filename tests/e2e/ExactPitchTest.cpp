@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "DirectFormula.h"
 #include "Modulation.h"
@@ -21,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QPoint playLamp(212, 64);
 const QString playLampOn = QStringLiteral(QUAVON_ICON_DIR "/131.png");
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
 
@@ -131,14 +131,24 @@ TEST_F(E2eExactPitchKeys, AltXIsStored) {
     EXPECT_EQ(readProfile().at("Zeb Info/zebExactPitch"), "0");
 }
 
-// The readout keeps its text; resting the pointer on it shows what sounds, in a tooltip.
-TEST_F(E2eExactPitchKeys, TheReadoutsTooltipShowsTheSoundingFrequency) {
+// The readout keeps its text; resting the pointer on it shows what sounds, in a tooltip, which
+// is read here as a screen reader reads it.
+using E2eExactPitchTooltip = ScreenReaderSession;
+
+TEST_F(E2eExactPitchTooltip, TheReadoutsTooltipShowsTheSoundingFrequency) {
     writeProfile({{"Zeb Info/zebFreq", "5000"}});
     start();
     waitForFocus(mainWindow);
     movePointer(mainWindow, middleOf(92, 47, 38, 8));
     waitForWindowCount(2); // the tooltip, a window of its own
     screenshot(QStringLiteral("readout-tooltip"));
+    // 5000 Hz has a whole-sample period of 8 samples: 5512.5 Hz sounds.
+    const AccessibleTree shown =
+        readTreeUntil(QStringLiteral("atspi-tree-tooltip.txt"), [](const AccessibleTree& t) {
+            return findNode(t, QStringLiteral("tool tip"),
+                            QStringLiteral("5000.00 Hz, sounds at 5512.50 Hz")) != nullptr;
+        });
+    EXPECT_NE(find(shown, QStringLiteral("label"), QStringLiteral("5000.00 Hz")), nullptr);
     movePointer(mainWindow, middleOf(140, 7, 50, 14)); // away, onto Quit
     waitForWindowCount(1);
     // With exact pitch there is nothing to add, and no tooltip.
@@ -146,6 +156,10 @@ TEST_F(E2eExactPitchKeys, TheReadoutsTooltipShowsTheSoundingFrequency) {
     movePointer(mainWindow, middleOf(92, 47, 38, 8));
     std::this_thread::sleep_for(1500ms); // a tooltip shows after some 700 ms
     waitForWindowCount(1);
+    const AccessibleTree exact = readTree(QStringLiteral("atspi-tree-exact.txt"));
+    EXPECT_NE(find(exact, QStringLiteral("label"), QStringLiteral("5000.00 Hz")), nullptr);
+    for (const AccessibleNode& node : exact)
+        EXPECT_NE(node.role, QStringLiteral("tool tip")) << node.name.toStdString();
     quit();
 }
 

@@ -111,8 +111,8 @@ TEST_F(E2eHighDpi, PicturesAndLampsAreDrawnFromTheirSharpArt) {
     // Where the layout puts the wave pictures, and where the lamps are drawn.
     for (const Picture& picture :
          {Picture{"sine", "bitmaps/142", {15, 18}}, Picture{"sawtooth", "bitmaps/144", {15, 37}},
-          Picture{"square", "bitmaps/146", {15, 55}}, Picture{"play lamp", "icons/132", {212, 64}},
-          Picture{"preview lamp", "icons/160", {212, 227}}})
+          Picture{"square", "bitmaps/146", {15, 55}}, Picture{"play lamp", "icons/132", playLamp},
+          Picture{"preview lamp", "icons/160", previewLamp}})
         expectSharp(screen, window.topLeft(), picture);
 
     // About, from its button (in device pixels at this scale).

@@ -22,8 +22,6 @@
 
 namespace {
 
-const QPoint playLamp(212, 64);
-const QPoint previewLamp(212, 227);
 const QString icons = QStringLiteral(QUAVON_ICON_DIR "/");
 
 // Places the walks click, from the main window's layout.

@@ -22,8 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-const QPoint playLamp(212, 64);
-const QPoint previewLamp(212, 227);
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
 const QString previewLampOff = QStringLiteral(QUAVON_ICON_DIR "/160.png");
 

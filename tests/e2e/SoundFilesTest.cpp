@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QPoint playLamp(212, 64);
 const QString playLampOn = QStringLiteral(QUAVON_ICON_DIR "/131.png");
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
 

@@ -293,7 +293,7 @@ class E2eWayland : public testing::Test {
                           [&](const QImage& screen) { return bool(lamps = lampsOn(screen)); });
             // The window's margin left of the oscillator's group, where a click does nothing
             // but activate the window.
-            click(lamps->first - QPoint(212, 64) + QPoint(4, 40));
+            click(lamps->first - playLamp + QPoint(4, 40));
         }
     }
 
@@ -510,7 +510,7 @@ TEST_F(E2eWayland, AClickOnTheTitleBarsMaximiseButtonPutsTheWindowBack) {
                       [&](const QImage& screen) { return bool(before = lampsOn(screen)); });
     // Qt's title bar: 30 pixels above the window and 3 beside it; the maximise button is the
     // second from the right, 18 pixels square, 8 from the right end and 5 beside the close one.
-    const QPoint window = before->first - QPoint(212, 64);
+    const QPoint window = before->first - playLamp;
     const QPoint maximise = window + QPoint(294 + 3 - 8 - 18 - 5 - 9, -30 + 15);
     // Its square is drawn there, in the title bar's text colour.
     int drawn = 0;

@@ -5,9 +5,7 @@
 
 namespace {
 
-// The lamps' top-left corners in the main window, and their pictures when dark.
-const QPoint playLamp(212, 64);
-const QPoint previewLamp(212, 227);
+// The lamps' pictures when dark.
 const QString playLampOff = QStringLiteral(QUAVON_ICON_DIR "/132.png");
 const QString previewLampOff = QStringLiteral(QUAVON_ICON_DIR "/160.png");
 

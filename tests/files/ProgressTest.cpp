@@ -76,7 +76,7 @@ TEST(ProgressPosition, MovesOnlyWhereThePerMilleValueIsAlmostWhole) {
     }
 }
 
-TEST(ProgressSteps, JobLengthsOfTheDesignShowTheirSteps) {
+TEST(ProgressSteps, EachJobLengthShowsItsOwnSteps) {
     struct Case {
         uint32_t total;
         std::vector<int> positions;

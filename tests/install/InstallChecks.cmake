@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # One check of the installed tree, run as cmake -DCHECK=... -P InstallChecks.cmake with ROOT (the
 # DESTDIR), PREFIX and APP_ID; the tree check also needs BUILD_DIR, the package check BUILD_DIR,
-# PACKAGE_DIR and ALLOWED (the lintian tags that cannot be helped, ";"-separated).
+# PACKAGE_DIR, ALLOWED (the lintian tags that cannot be helped, ";"-separated) and QT_PRIVATE
+# (whether the programs use Qt's private API).
 cmake_minimum_required(VERSION 3.25)
 
 set(share ${ROOT}${PREFIX}/share)
@@ -155,6 +156,24 @@ elseif(CHECK STREQUAL "package")
     file(GLOB package ${PACKAGE_DIR}/*.deb)
     if(NOT status EQUAL 0 OR NOT package)
         message(FATAL_ERROR "cpack made no package (status ${status}):\n${out}")
+    endif()
+    # A build on Qt's private API runs only with the Qt it was built with: the package names the
+    # ABI that the installed Qt core library provides (where dpkg installed it), and otherwise
+    # none.
+    execute_process(COMMAND dpkg-deb --field ${package} Depends OUTPUT_VARIABLE depends
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(QT_PRIVATE)
+        execute_process(COMMAND dpkg-query --show "--showformat=\${Provides}" libqt6core6
+                        RESULT_VARIABLE status OUTPUT_VARIABLE provides ERROR_QUIET)
+        string(REGEX MATCH "qt6-base-abi \\(= [^)]+\\)" abi "${provides}")
+        string(FIND "${depends}" "${abi}" at)
+        if(status EQUAL 0 AND abi AND at EQUAL -1)
+            message(FATAL_ERROR "The package does not depend on ${abi}, the installed Qt's, "
+                                "but on: ${depends}")
+        endif()
+    elseif(depends MATCHES "qt6-base-abi")
+        message(FATAL_ERROR "The package depends on Qt's ABI without using its private API: "
+                            "${depends}")
     endif()
     # Every tag, the informational and pedantic ones too; its note about running as root aside.
     execute_process(COMMAND ${lintian} --pedantic --display-info ${package}

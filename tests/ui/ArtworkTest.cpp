@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The 2x art is the 1x picture's design with more detail, and the window has its icon in every
+// The 2x art is the 1x picture drawn again with more detail, and the window has its icon in every
 // size from 16 to 256 pixels.
 #include <QIcon>
 #include <QImage>
@@ -32,7 +32,7 @@ double shrunkDifference(const QImage& small, const QImage& sharp) {
     return double(total) / (4.0 * a.width() * a.height());
 }
 
-TEST(Artwork, EveryPictureHasTwoTimesArtOfTheSameDesign) {
+TEST(Artwork, EveryPictureHasTwoTimesArtOfTheSameDrawing) {
     for (const char* file :
          {":/bitmaps/142", ":/bitmaps/144", ":/bitmaps/146", ":/bitmaps/158", ":/icons/131",
           ":/icons/132", ":/icons/153", ":/icons/159", ":/icons/160"}) {
@@ -42,12 +42,12 @@ TEST(Artwork, EveryPictureHasTwoTimesArtOfTheSameDesign) {
         ASSERT_FALSE(small.isNull());
         ASSERT_EQ(sharp.size(), 2 * small.size());
         // Shrunk back, the 2x art differs from the 1x picture about as much as antialiasing does
-        // (up to 2.75 for the hand-drawn sawtooth); a picture of another design by far more.
+        // (up to 2.75 for the hand-drawn sawtooth); another picture's art by far more.
         EXPECT_LT(shrunkDifference(small, sharp), 5.0);
     }
 }
 
-TEST(Artwork, ShrinkingCatchesAPictureOfAnotherDesign) {
+TEST(Artwork, ShrinkingCatchesTheArtOfAnotherPicture) {
     EXPECT_GT(shrunkDifference(QImage(":/icons/131.png"), QImage(":/icons/159@2x.png")), 5.0);
     EXPECT_GT(shrunkDifference(QImage(":/bitmaps/144.png"), QImage(":/bitmaps/146@2x.png")), 5.0);
 }

@@ -238,8 +238,8 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
         int centipoints;
     } cases[] = {
         {"Qt's own when no desktop names one", QFont("Sans Serif", 9), 800},
-        {"smaller than the design's", QFont("DejaVu Sans", 7), 800},
-        {"the design's", QFont("Liberation Sans", 8), 800},
+        {"smaller than the layouts' own", QFont("DejaVu Sans", 7), 800},
+        {"the layouts' own", QFont("Liberation Sans", 8), 800},
         {"the same family but larger", QFont("Sans Serif", 10), 1000},
         {"another family", QFont("DejaVu LGC Sans", 12), 1200},
         {"16 points", QFont("Liberation Sans", 16), 1600},
@@ -263,8 +263,8 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(layoutCentipoints(c.desktop), c.centipoints);
     }
-    // Dialog units and design pixels grow in proportion, each edge rounded on its own; at the
-    // design's size they are the pixels worked out by hand.
+    // Dialog units and the lamps' pixels grow in proportion, each edge rounded on its own; at the
+    // layouts' own size they are the pixels worked out by hand.
     EXPECT_EQ(dialogUnitsToPixels(QRect(23, 13, 28, 10), 800), QRect(35, 21, 42, 16));
     EXPECT_EQ(dialogUnitsToPixels(QRect(23, 13, 28, 10), 1600), QRect(69, 42, 84, 33));
     EXPECT_EQ(dialogUnitsToPixels(QSize(196, 175), 1600), QSize(588, 569));
@@ -281,7 +281,7 @@ TEST(LayoutFont, GrowsWithTheDesktopsFontWhenThatIsLarger) {
     } screens[] = {
         {1600, {1024, 768}, 1600}, // 588 x 569
         {1600, {512, 384}, 970},   // 1024 x 768 at 200 %: 356 x 345
-        {1600, {200, 200}, 800},   // the design's size, even where it does not fit
+        {1600, {200, 200}, 800},   // the layouts' own size, even where it does not fit
         {800, {200, 200}, 800},    {7200, {3840, 2160}, 5470}, // 2010 x 1944
     };
     for (const auto& s : screens) {

@@ -145,7 +145,7 @@ TEST_F(SoundCommands, WithoutASoundCardPlayAndPreviewStayOff) {
         const ScopedEnvironment noCard{{"SDL_AUDIODRIVER", "no-such-driver"}};
         open();
     }
-    // The design's two lines, then SDL's reason.
+    // The window's own two lines, then SDL's reason.
     EXPECT_EQ(boxes.errors,
               QStringList{"Can't initialize the sound output!\nSound Functions will "
                           "be disabled.\nAudio target 'no-such-driver' not available"});
