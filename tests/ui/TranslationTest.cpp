@@ -27,6 +27,7 @@
 #include "FileReasons.h"
 #include "NoteTable.h"
 #include "ProgressDialog.h"
+#include "ScopedEnvironment.h"
 #include "SoundFixtures.h"
 #include "SoundReasons.h"
 #include "TranslatedMessages.h"
@@ -278,6 +279,21 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const std::string& path) { std::filesystem::create_directory(path); },
                          false, std::string("Ordner: ") + std::strerror(EISDIR)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sound output's reason of its own is German too: here the disk driver's card that takes no
+// more (a full disk), which ends its stream as an unplugged card would.
+TEST_F(GermanWindow, TellsWhyTheSoundOutputWasLost) {
+    open();
+    {
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        control<QAbstractButton>(Res::playButton)->click();
+    }
+    ASSERT_TRUE(dialog.playing);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog.playing; }, 10000));
+    EXPECT_EQ(boxes.errors, QStringList{QStringLiteral(
+                                "Die Tonausgabe ging verloren!\nDer Ton wurde angehalten.\n"
+                                "SDL: Der Ausgabestrom von disk wurde getrennt.")});
+}
 
 // Every reason of ours is recognised with whatever values it was made with, and told in German
 // with the same values; any other text passes as it is.
