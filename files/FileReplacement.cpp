@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FileReplacement.h"
 
+#include "FileReasons.h"
 #include "OutputFile.h" // syncData
 
 #include <algorithm>
@@ -247,7 +248,7 @@ bool FileReplacement::locate(const std::string& path, int fd) {
     if (!resolved.empty() && namesTheFile(resolved)) {
         return true;
     }
-    return fail("the file was moved or replaced while it was opened");
+    return fail(FileReason::replacedWhileOpened);
 }
 
 bool FileReplacement::carryOverOwnerAndMode() {
@@ -419,8 +420,7 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
         dropAside();
         return true; // synced: a failing close after this changes nothing on the disk
     }
-    const std::string lost = putBack(out.get(), aside.get(), oldSize, hiddenAside);
-    return fail(lost.empty() ? failure : failure + "; " + lost);
+    return fail(putBack(out.get(), aside.get(), oldSize, hiddenAside, failure));
 }
 
 // The opened target once more, for reading and writing: through /proc, or where there is none
@@ -442,21 +442,22 @@ int FileReplacement::openTargetToRead() {
         return -1;
     }
     if (!sameInode(now, opened)) {
-        fail("the file was moved or replaced while it was written");
+        fail(FileReason::replacedWhileWritten);
         return -1;
     }
     return fd.release();
 }
 
-// Writes the old contents back after a failed copy. Returns what became of them where that fails
-// too: then they are given a name beside the file, so that they are not lost with the program.
-std::string FileReplacement::putBack(int out, int aside, off_t size,
-                                     const std::string& hiddenAside) {
+// Writes the old contents back after a copy that failed for `failure`, and gives the reason of
+// the whole: `failure`, and where the old contents cannot be written back either, what became of
+// them: they are given a name beside the file then, so that they are not lost with the program.
+std::string FileReplacement::putBack(int out, int aside, off_t size, const std::string& hiddenAside,
+                                     const std::string& failure) {
     if (copyRange(aside, out, size) && ::ftruncate(out, size) == 0 && syncData(out)) {
         if (!hiddenAside.empty()) {
             ::unlinkat(folder_.get(), hiddenAside.c_str(), 0);
         }
-        return {};
+        return failure;
     }
     const std::string why = std::strerror(errno);
     std::string kept;
@@ -477,10 +478,10 @@ std::string FileReplacement::putBack(int out, int aside, off_t size,
         if (!hiddenAside.empty()) {
             kept = hiddenAside;
         } else {
-            return "the old contents could not be put back (" + why + ") and are lost";
+            return filledIn(FileReason::oldContentsLost, {failure, why});
         }
     }
-    return "the old contents could not be put back (" + why + ") and are kept in " + kept;
+    return filledIn(FileReason::oldContentsKept, {failure, why, kept});
 }
 
 void FileReplacement::discard() {

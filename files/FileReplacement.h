@@ -76,7 +76,8 @@ class FileReplacement {
     bool giveName();
     bool copyIntoTarget(const std::function<bool()>& stop);
     int openTargetToRead();
-    std::string putBack(int out, int aside, off_t size, const std::string& hiddenAside);
+    std::string putBack(int out, int aside, off_t size, const std::string& hiddenAside,
+                        const std::string& failure);
     void discard();
 
     bool direct_ = false;

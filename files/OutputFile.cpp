@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "OutputFile.h"
 
+#include "FileReasons.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -257,7 +259,7 @@ bool OutputFile::openDirect(int fd, bool owned, int format, int channels, int sa
     // Only a WAV header can be worked out before the first byte; FLAC and AIFF go back to it.
     const int container = format & SF_FORMAT_TYPEMASK;
     if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) {
-        return fail("Only WAV can be written into a pipe or a device");
+        return fail(FileReason::onlyWavDirect);
     }
     const std::vector<uint8_t> header = headerFor(format, channels, sampleRate, frames);
     if (header.empty()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SoundFiles.h"
 
+#include "FileReasons.h"
 #include "Modulation.h"
 #include "ModulationFill.h"
 #include "OutputFile.h"
@@ -32,8 +33,6 @@ namespace {
 constexpr size_t blockSamples = 4096;
 
 constexpr uint32_t exportRate = 44100;
-
-constexpr const char* inputShrank = "the file became shorter while it was read";
 
 // The width of a linear PCM encoding in bits, or 0 for any other encoding.
 int linearPcmBits(int format) {
@@ -79,15 +78,8 @@ int containerCode(Container container) {
 // FileMessage::shapeChannels or shapeOneChannel with the numbers in place of %1, %2 and %3.
 std::string shapeText(const std::array<uint32_t, 3>& shape, const FileError::Translate& translate) {
     const char* pattern = shape[2] == 1 ? FileMessage::shapeOneChannel : FileMessage::shapeChannels;
-    std::string text = translate ? translate(pattern) : pattern;
-    for (size_t n = 0; n < shape.size(); ++n) {
-        const std::string mark = "%" + std::to_string(n + 1);
-        const size_t at = text.find(mark);
-        if (at != std::string::npos) {
-            text.replace(at, mark.size(), std::to_string(shape[n]));
-        }
-    }
-    return text;
+    return filledIn(translate ? translate(pattern) : pattern,
+                    {std::to_string(shape[0]), std::to_string(shape[1]), std::to_string(shape[2])});
 }
 
 // Runs `samples` input samples through the run (modulateNext), a read block at a time. Each
@@ -167,7 +159,7 @@ std::string InputFile::readFailure() const {
         return handle_->readErrno != 0 ? std::strerror(handle_->readErrno)
                                        : handle_->sound.strError();
     }
-    return inputShrank;
+    return FileReason::shrank;
 }
 
 InputFile::Change InputFile::changeSinceOpened() const {
@@ -197,7 +189,7 @@ InputFile::Change InputFile::changeSinceOpened() const {
 }
 
 FileError shrankWhileRead(const std::string& path) {
-    return {FileMessage::openFailed, path, inputShrank};
+    return {FileMessage::openFailed, path, FileReason::shrank};
 }
 
 std::string FileError::text(const Translate& translate) const {
@@ -240,7 +232,7 @@ OpenedInput InputFile::open(std::unique_ptr<Handle> handle, const std::string& n
     // itself, before these checks.
     if (sfInfo.frames <= 0 || sfInfo.frames > std::numeric_limits<uint32_t>::max()) {
         refusal = FileMessage::openFailed;
-        reason = sfInfo.frames <= 0 ? "No samples in the file" : "Too long";
+        reason = sfInfo.frames <= 0 ? FileReason::noSamples : FileReason::tooLong;
     } else if (!isAccepted(sfInfo.format, accepted) || linearPcmBits(sfInfo.format) == 0) {
         refusal = accepted == InputContainers::wav || isWavContainer(sfInfo.format)
                       ? FileMessage::notWav
@@ -279,7 +271,7 @@ OpenedInput openInputFile(const std::string& path, bool checkShape, InputContain
         return refused(std::strerror(EISDIR));
     }
     if (!S_ISREG(status.st_mode)) {
-        return refused("Not a regular file");
+        return refused(FileReason::notRegular);
     }
     handle->path = path;
     handle->opened = status;
@@ -352,7 +344,7 @@ OpenedInput openStandardInput(bool checkShape, InputContainers accepted, const S
     };
     // A person would have to type the file in.
     if (::isatty(STDIN_FILENO) == 1) {
-        return refused("Standard input is a terminal");
+        return refused(FileReason::standardInputIsTerminal);
     }
     struct stat status {};
     if (::fstat(STDIN_FILENO, &status) != 0) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "SdlLibrary.h"
 
+#include "SoundReasons.h"
+
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include <dlfcn.h>
 
@@ -10,6 +13,8 @@ namespace {
 
 // The name Debian's libsdl2-2.0-0 installs, which the package depends on.
 constexpr const char* libraryName = "libSDL2-2.0.so.0";
+// The reason of a missing function has the name written out, for the translators.
+static_assert(std::string_view(SoundReason::missingFunction).starts_with(libraryName));
 
 struct Loaded {
     SdlLibrary functions;
@@ -30,7 +35,7 @@ Loaded load() {
     loaded.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));          \
     if (!loaded.functions.name && all) {                                                           \
         all = false;                                                                               \
-        loaded.reason = std::string(libraryName) + " has no " #name;                               \
+        loaded.reason = filledIn(SoundReason::missingFunction, {#name});                           \
     }
     QUAVON_SDL_FUNCTIONS(QUAVON_SDL_RESOLVE)
 #undef QUAVON_SDL_RESOLVE

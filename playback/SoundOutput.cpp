@@ -3,6 +3,7 @@
 
 #include "MemoryRoom.h"
 #include "SdlLibrary.h"
+#include "SoundReasons.h"
 #include "SoundThread.h"
 
 #include <algorithm>
@@ -305,8 +306,7 @@ void watchStreams() {
             continue;
         // SDL gives no text for a device that went away, only the state of the stream.
         const char* backend = sdl().SDL_GetCurrentAudioDriver();
-        open.loop->setReason("SDL: the output stream of " + std::string(backend ? backend : "SDL") +
-                             " was disconnected.");
+        open.loop->setReason(filledIn(SoundReason::disconnected, {backend ? backend : "SDL"}));
         open.loop->stream = Loop::lost;
         tellOwner();
     }
@@ -514,21 +514,20 @@ void SoundOutput::close() {
 bool SoundOutput::createBuffer(size_t samples) {
     stop(); // one buffer at a time
     if (!subsystemUp_ && !awaitingDevice_) {
-        failureReason_ = "The sound output is not open.";
+        failureReason_ = SoundReason::notOpen;
         return false;
     }
     const uint64_t bytes = uint64_t(samples) * sizeof(int16_t);
     if (samples == 0 || samples > maxSamples) {
-        failureReason_ =
-            "A sound buffer of " + std::to_string(samples) + " samples is not possible.";
+        failureReason_ = filledIn(SoundReason::impossibleBuffer, {std::to_string(samples)});
         return false;
     }
     // Reading the figures costs a fifth of a millisecond, which a start of Play (a buffer of
     // 88 KB) need not spend: a block that small fits what any working system keeps free.
     if (const std::optional<uint64_t> room = bytes < measuredFrom ? std::nullopt : memoryRoom();
         room && bytes > *room) {
-        failureReason_ = "Not enough memory: the buffer needs " + megabytes(bytes) + ", and " +
-                         megabytes(*room) + " are free.";
+        failureReason_ =
+            filledIn(SoundReason::notEnoughMemory, {megabytes(bytes), megabytes(*room)});
         return false;
     }
     // Straight from the system: its pages read as silence, and each is first touched when the
@@ -571,7 +570,7 @@ void SoundOutput::startLoop() {
 
 bool SoundOutput::startLoopWhileFilling(Producer produce) {
     if (!loop_) {
-        failureReason_ = "There is no sound buffer.";
+        failureReason_ = SoundReason::noBuffer;
         return false;
     }
     const size_t first = std::min(loop_->length, firstFill);

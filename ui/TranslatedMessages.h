@@ -12,6 +12,11 @@ struct FileError;
 // One of the messages of FileMessage or SoundMessage.
 QString translatedMessage(const char* message);
 
+// A reason of a failure in the user's language: one of FileReason or SoundReason translated,
+// with the values it was made with (a system's reason, a name, a number) filled in as they are;
+// any other reason, such as the system's or SDL's own, as it is.
+std::string translatedReason(const std::string& reason);
+
 // A file command's failure as its box shows it: the message, and for the file errors the
 // file's name and the reason on a second line.
 QString fileErrorText(const FileError& error);

@@ -482,6 +482,65 @@ Der Ton wurde angehalten.</translation>
     </message>
 </context>
 <context>
+    <name>Reason</name>
+    <message>
+        <source>No samples in the file</source>
+        <translation>Die Datei enthält keine Samples</translation>
+    </message>
+    <message>
+        <source>Too long</source>
+        <translation>Zu lang</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>the file became shorter while it was read</source>
+        <translation>Die Datei wurde während des Lesens kürzer</translation>
+    </message>
+    <message>
+        <source>the file was moved or replaced while it was opened</source>
+        <translation>Die Datei wurde beim Öffnen verschoben oder ersetzt</translation>
+    </message>
+    <message>
+        <source>the file was moved or replaced while it was written</source>
+        <translation>Die Datei wurde beim Schreiben verschoben oder ersetzt</translation>
+    </message>
+    <message>
+        <source>%1; the old contents could not be put back (%2) and are lost</source>
+        <translation>%1; der alte Inhalt konnte nicht wiederhergestellt werden (%2) und ist verloren</translation>
+    </message>
+    <message>
+        <source>%1; the old contents could not be put back (%2) and are kept in %3</source>
+        <translation>%1; der alte Inhalt konnte nicht wiederhergestellt werden (%2) und ist in %3 gesichert</translation>
+    </message>
+    <message>
+        <source>The sound output is not open.</source>
+        <translation>Die Tonausgabe ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>There is no sound buffer.</source>
+        <translation>Es gibt keinen Tonpuffer.</translation>
+    </message>
+    <message>
+        <source>A sound buffer of %1 samples is not possible.</source>
+        <translation>Ein Tonpuffer von %1 Samples ist nicht möglich.</translation>
+    </message>
+    <message>
+        <source>Not enough memory: the buffer needs %1, and %2 are free.</source>
+        <translation>Nicht genug Speicher: Der Puffer braucht %1, frei sind %2.</translation>
+    </message>
+    <message>
+        <source>SDL: the output stream of %1 was disconnected.</source>
+        <translation>SDL: Der Ausgabestrom von %1 wurde getrennt.</translation>
+    </message>
+    <message>
+        <source>libSDL2-2.0.so.0 has no %1</source>
+        <translation>libSDL2-2.0.so.0 enthält kein %1</translation>
+    </message>
+</context>
+<context>
     <name>StartUp</name>
     <message>
         <source>no display could be reached, so Quavon cannot open its window.</source>

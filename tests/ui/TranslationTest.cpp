@@ -9,19 +9,28 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSlider>
 #include <QTimer>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include "AboutDialog.h"
 #include "DialogFixture.h"
+#include "FileReasons.h"
 #include "NoteTable.h"
 #include "ProgressDialog.h"
+#include "ScopedEnvironment.h"
 #include "SoundFixtures.h"
+#include "SoundReasons.h"
+#include "TranslatedMessages.h"
 
 namespace {
 
@@ -208,6 +217,119 @@ TEST_F(GermanWindow, SaysWhatAFileOfTheWrongShapeIs) {
               QStringList{QStringLiteral("Fehler: Die Eingabedatei muss eine\nMono-"
                                          "Datei mit 44100 Hz und 16 Bit sein.\n"
                                          "Aufnahme.wav: 48000 Hz, 16 Bit, 2 Kanäle")});
+}
+
+// The reason on a refusal's second line is told in German too; the system's own reasons stay
+// as the system gives them.
+struct GermanReasonCase {
+    const char* name;
+    const char* file;
+    // How the input at `path` is made, and whether Modulate... is to read it while it is cut,
+    // rather than Select... refusing it.
+    std::function<void(const std::string& path)> make;
+    bool cutWhileModulated;
+    std::string secondLine;
+};
+
+void PrintTo(const GermanReasonCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class GermanReasons : public GermanWindow, public testing::WithParamInterface<GermanReasonCase> {};
+
+TEST_P(GermanReasons, StandOnTheMessagesSecondLine) {
+    const GermanReasonCase& row = GetParam();
+    const std::string path = testPath(row.file);
+    row.make(path);
+    open();
+    boxes.files.push_back(QString::fromStdString(path));
+    control<QAbstractButton>(Res::selectButton)->click();
+    if (row.cutWhileModulated) {
+        ASSERT_EQ(boxes.errors, QStringList());
+        // A tenth of the way through, the file is cut to 3000 samples.
+        QTimer::singleShot(0, [&] {
+            auto* bar = QApplication::activeModalWidget()->findChild<QProgressBar*>();
+            QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+                if (value == 100)
+                    std::filesystem::resize_file(path, 44 + 2 * 3000);
+            });
+        });
+        boxes.files.push_back(QString::fromStdString(testPath("Ausgabe.wav")));
+        control<QAbstractButton>(Res::modulateButton)->click();
+    }
+    EXPECT_EQ(boxes.errors, QStringList{QStringLiteral("Fehler beim Öffnen der Datei.\n") +
+                                        QString::fromStdString(row.secondLine)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GermanReasons,
+    testing::Values(
+        GermanReasonCase{
+            "NotARegularFile", "Rohr",
+            [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false,
+            "Rohr: Keine reguläre Datei"},
+        GermanReasonCase{"NoSamples", "leer.wav",
+                         [](const std::string& path) { writeWav(path, {}); }, false,
+                         "leer.wav: Die Datei enthält keine Samples"},
+        GermanReasonCase{
+            "CutWhileRead", "Aufnahme.wav",
+            [](const std::string& path) { writeWav(path, std::vector<int16_t>(441000, 1000)); },
+            true, "Aufnahme.wav: Die Datei wurde während des Lesens kürzer"},
+        GermanReasonCase{"TheSystemsReason", "Ordner",
+                         [](const std::string& path) { std::filesystem::create_directory(path); },
+                         false, std::string("Ordner: ") + std::strerror(EISDIR)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sound output's reason of its own is German too: here the disk driver's card that takes no
+// more (a full disk), which ends its stream as an unplugged card would.
+TEST_F(GermanWindow, TellsWhyTheSoundOutputWasLost) {
+    open();
+    {
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        control<QAbstractButton>(Res::playButton)->click();
+    }
+    ASSERT_TRUE(dialog.playing);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog.playing; }, 10000));
+    EXPECT_EQ(boxes.errors, QStringList{QStringLiteral(
+                                "Die Tonausgabe ging verloren!\nDer Ton wurde angehalten.\n"
+                                "SDL: Der Ausgabestrom von disk wurde getrennt.")});
+}
+
+// Every reason of ours is recognised with whatever values it was made with, and told in German
+// with the same values; any other text passes as it is.
+class GermanReasonTexts : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(german.load(QStringLiteral("quavon_de"), ":/i18n"));
+        QCoreApplication::installTranslator(&german);
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&german); }
+    QTranslator german;
+};
+
+TEST_F(GermanReasonTexts, TakeEveryReasonOfOursWithItsValues) {
+    // Values with the marks an expression or a placeholder could take for their own.
+    const std::vector<std::string> values{"Input/output error (5); [a.b*c]", "50% of %1",
+                                          "take (2).wav.old"};
+    std::vector<const char*> reasons(FileReason::all.begin(), FileReason::all.end());
+    reasons.insert(reasons.end(), SoundReason::all.begin(), SoundReason::all.end());
+    for (const char* reason : reasons) {
+        SCOPED_TRACE(reason);
+        const QString translation = german.translate("Reason", reason);
+        ASSERT_FALSE(translation.isEmpty());
+        EXPECT_NE(translation, QString::fromUtf8(reason));
+        EXPECT_EQ(translatedReason(filledIn(reason, values)),
+                  filledIn(translation.toStdString(), values));
+    }
+}
+
+TEST_F(GermanReasonTexts, LeaveEveryOtherTextAsItIs) {
+    for (const std::string text :
+         {"No such file or directory", "Too long ago", "Not a regular file, says the system",
+          "a file that is Not a regular file", "the file became shorter",
+          "Couldn't open /nonexistent-folder/sound.raw", "%1; the old contents", ""}) {
+        EXPECT_EQ(translatedReason(text), text);
+    }
 }
 
 // German names its B "H"; the sharps keep their signs.
