@@ -67,8 +67,9 @@ Environment faultyDisk(const fs::path& folder, const std::string& fault, const s
 // ---------------------------------------------------------------------------------------------
 // A failing disk: every call of a kind, one after the other, fails in turn. Whatever fails, the
 // job either succeeds with the new file under every name, or fails with the old file whole under
-// every name and nothing else in the folder. Where a fault goes on striking while the old
-// contents are put back, the message says so and where they are kept.
+// every name, holding no more of the disk than before (room reserved for the new data is given
+// back), and nothing else in the folder. Where a fault goes on striking while the old contents
+// are put back, the message says so and where they are kept.
 
 struct TargetCase {
     const char* name;
@@ -106,6 +107,23 @@ const FaultCase faultCases[] = {
     {"every close in turn", "close:{n}:EIO", Where::everySave},
 };
 
+// A file's length and the blocks of the disk it holds, with those of its map of blocks, which
+// are counted only once it is written out.
+struct Allocation {
+    off_t size = -1;
+    blkcnt_t blocks = -1;
+};
+
+Allocation allocationOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const bool known = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &status) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return known ? Allocation{status.st_size, status.st_blocks} : Allocation{};
+}
+
 std::string withCall(std::string fault, long n) {
     const size_t at = fault.find("{n}");
     return fault.replace(at, 3, std::to_string(n));
@@ -123,6 +141,7 @@ class FailingDisk : public testing::TestWithParam<TargetCase> {
             if (GetParam().linked) {
                 fs::create_hard_link(out, folder.file("other.wav"));
             }
+            oldAllocation = allocationOf(out);
         }
     }
 
@@ -141,6 +160,7 @@ class FailingDisk : public testing::TestWithParam<TargetCase> {
     TempFolder markers;
     const std::string out = folder.file("out.wav");
     const std::vector<uint8_t> oldBytes = std::vector<uint8_t>(GetParam().oldBytes, 0x5A);
+    Allocation oldAllocation; // the old file's, as each run finds it
 };
 
 TEST_P(FailingDisk, LeavesTheNewFileOrTheOldOneWhole) {
@@ -180,6 +200,10 @@ TEST_P(FailingDisk, LeavesTheNewFileOrTheOldOneWhole) {
                     EXPECT_EQ(names, targetNames());
                     for (const std::string& name : targetNames()) {
                         EXPECT_TRUE(readBytes(folder.file(name)) == oldBytes) << name;
+                        const Allocation now = allocationOf(folder.file(name));
+                        EXPECT_EQ(now.size, oldAllocation.size) << name;
+                        EXPECT_LE(now.blocks, oldAllocation.blocks)
+                            << name << " holds the room reserved for the new data";
                     }
                 } else {
                     // A fault that goes on striking: where the old contents went is told, and

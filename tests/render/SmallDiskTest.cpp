@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// quavon-render on a real small disk that cannot reserve room: an ext4 file system without
-// extents (as ext3 disks are), where fallocate is not supported, filled to every level around
-// the size of a save. A file with two names ends whole, holding the old contents or the new,
-// never a new file cut short.
+// quavon-render on a real small disk, filled to every level around the size of a save: one that
+// cannot reserve room (an ext4 file system without extents, as ext3 disks are, where fallocate
+// is not supported), and one that can. A file with two names ends whole, holding the old
+// contents or the new, never a new file cut short; one that keeps the old contents holds no more
+// of the disk than before.
 //
 // The disk is a file of the test's own, mounted through a loop device in a mount namespace that
 // a child process holds; the program runs in that namespace, and this process reaches the disk
@@ -13,6 +14,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,7 +69,10 @@ bool runs(const std::vector<std::string>& command) {
 
 class SmallDisk {
   public:
-    SmallDisk(const TempFolder& folder, size_t kilobytes) {
+    // Small blocks, for a fine grain.
+    static constexpr int blockBytes = 1024;
+
+    SmallDisk(const TempFolder& folder, size_t kilobytes, bool reserves) {
         if (::geteuid() != 0) {
             why_ = "mounting a disk needs the superuser";
             return;
@@ -82,8 +88,9 @@ class SmallDisk {
         fs::create_directory(point);
         std::ofstream(image).close();
         fs::resize_file(image, kilobytes * 1024);
-        // 1 KiB blocks for a fine grain, no blocks kept for the superuser, no journal.
-        if (!runs({mkfs, "-q", "-F", "-O", "^extent,^64bit,^has_journal", "-b", "1024", "-m", "0",
+        // No blocks kept for the superuser, no journal; without extents no room can be reserved.
+        const char* features = reserves ? "^64bit,^has_journal" : "^extent,^64bit,^has_journal";
+        if (!runs({mkfs, "-q", "-F", "-O", features, "-b", std::to_string(blockBytes), "-m", "0",
                    "-N", "64", image})) {
             why_ = "mkfs.ext4 failed";
             return;
@@ -180,9 +187,22 @@ void fill(const std::string& path, uint64_t bytes) {
     }
 }
 
+// The blocks of the disk that a file holds, with those of its map of blocks, which are counted
+// only once it is written out.
+blkcnt_t blocksOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const bool known = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &status) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return known ? status.st_blocks : -1;
+}
+
 struct DiskCase {
     const char* name;
     size_t oldBytes;
+    bool reserves; // the disk can reserve room (fallocate)
 };
 
 void PrintTo(const DiskCase& row, std::ostream* out) {
@@ -193,7 +213,7 @@ class FullSmallDisk : public testing::TestWithParam<DiskCase> {};
 
 TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
     TempFolder folder;
-    SmallDisk disk(folder, 2048);
+    SmallDisk disk(folder, 2048, GetParam().reserves);
     if (!disk.ready()) {
         GTEST_SKIP() << disk.why();
     }
@@ -203,7 +223,7 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
     const std::string filler = (root / "filler").string();
     const std::string target = (disk.inside() / "out.wav").string();
     {
-        // The point of this disk: it cannot reserve room.
+        // The point of this disk: whether it can reserve room.
         const std::string probe = (root / "probe").string();
         const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
@@ -211,7 +231,11 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
         const int error = errno;
         ::close(fd);
         fs::remove(probe);
-        ASSERT_TRUE(reserved != 0 && error == EOPNOTSUPP) << "this disk can reserve room";
+        if (GetParam().reserves) {
+            ASSERT_EQ(reserved, 0) << "this disk cannot reserve room: " << std::strerror(error);
+        } else {
+            ASSERT_TRUE(reserved != 0 && error == EOPNOTSUPP) << "this disk can reserve room";
+        }
     }
     const std::vector<std::string> arguments = {"tone",      "--wave", "sawtooth", "--freq", "330",
                                                 "--seconds", "1",      "-o",       target};
@@ -236,6 +260,7 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
         fs::create_hard_link(out, other);
         const uint64_t free = disk.freeBytes();
         fill(filler, free > room ? free - room : 0);
+        const blkcnt_t oldBlocks = blocksOf(out);
         const uint64_t left = disk.freeBytes();
         SCOPED_TRACE(testing::Message() << left << " bytes free");
         const RenderRun run = runRender(arguments, {}, [&] { return disk.enter(); });
@@ -260,6 +285,11 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
             EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
             EXPECT_TRUE(readBytes(out) == oldBytes) << readBytes(out).size() << " bytes";
             EXPECT_TRUE(readBytes(other) == oldBytes);
+            // Room reserved in many pieces gives the file's map of them a block of its own,
+            // which stays with the file when they go again.
+            const blkcnt_t mapBlock = SmallDisk::blockBytes / 512;
+            EXPECT_LE(blocksOf(out), oldBlocks + mapBlock)
+                << "the room reserved for the new data is held";
         }
         if (testing::Test::HasFailure()) {
             break;
@@ -271,7 +301,10 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, FullSmallDisk,
-                         testing::Values(DiskCase{"Growing", 40000}, DiskCase{"Shrinking", 150000}),
+                         testing::Values(DiskCase{"Growing", 40000, false},
+                                         DiskCase{"Shrinking", 150000, false},
+                                         DiskCase{"GrowingWhereRoomIsReserved", 40000, true},
+                                         DiskCase{"ShrinkingWhereRoomIsReserved", 150000, true}),
                          [](const testing::TestParamInfo<DiskCase>& info) {
                              return std::string(info.param.name);
                          });
