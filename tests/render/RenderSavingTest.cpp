@@ -107,23 +107,6 @@ const FaultCase faultCases[] = {
     {"every close in turn", "close:{n}:EIO", Where::everySave},
 };
 
-// A file's length and the blocks of the disk it holds, with those of its map of blocks, which
-// are counted only once it is written out.
-struct Allocation {
-    off_t size = -1;
-    blkcnt_t blocks = -1;
-};
-
-Allocation allocationOf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    const bool known = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &status) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return known ? Allocation{status.st_size, status.st_blocks} : Allocation{};
-}
-
 std::string withCall(std::string fault, long n) {
     const size_t at = fault.find("{n}");
     return fault.replace(at, 3, std::to_string(n));

@@ -14,7 +14,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,18 +186,6 @@ void fill(const std::string& path, uint64_t bytes) {
     }
 }
 
-// The blocks of the disk that a file holds, with those of its map of blocks, which are counted
-// only once it is written out.
-blkcnt_t blocksOf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    const bool known = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &status) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return known ? status.st_blocks : -1;
-}
-
 struct DiskCase {
     const char* name;
     size_t oldBytes;
@@ -260,7 +247,7 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
         fs::create_hard_link(out, other);
         const uint64_t free = disk.freeBytes();
         fill(filler, free > room ? free - room : 0);
-        const blkcnt_t oldBlocks = blocksOf(out);
+        const int64_t oldBlocks = allocationOf(out).blocks;
         const uint64_t left = disk.freeBytes();
         SCOPED_TRACE(testing::Message() << left << " bytes free");
         const RenderRun run = runRender(arguments, {}, [&] { return disk.enter(); });
@@ -287,8 +274,8 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
             EXPECT_TRUE(readBytes(other) == oldBytes);
             // Room reserved in many pieces gives the file's map of them a block of its own,
             // which stays with the file when they go again.
-            const blkcnt_t mapBlock = SmallDisk::blockBytes / 512;
-            EXPECT_LE(blocksOf(out), oldBlocks + mapBlock)
+            const int64_t mapBlock = SmallDisk::blockBytes / 512;
+            EXPECT_LE(allocationOf(out).blocks, oldBlocks + mapBlock)
                 << "the room reserved for the new data is held";
         }
         if (testing::Test::HasFailure()) {
