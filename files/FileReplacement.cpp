@@ -383,10 +383,16 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
     do {
         reserve = newSize > 0 ? ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, newSize) : 0;
     } while (reserve != 0 && errno == EINTR);
-    if (reserve != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    // Every way out that leaves the old contents in place gives the room back: a cut to the old
+    // length, also where the length does not change, frees what was reserved beyond the end.
+    auto giveBackRoom = [&] {
         const int error = errno;
-        (void)!::ftruncate(out.get(), oldSize); // drops what was reserved beyond the end
-        return failWithErrno(error);
+        (void)!::ftruncate(out.get(), oldSize);
+        errno = error;
+    };
+    if (reserve != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        giveBackRoom(); // a reservation that failed half way may hold some
+        return failWithErrno();
     }
 
     // The old contents aside, in an unnamed file beside the target, synced so that they stay
@@ -395,6 +401,7 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
     Descriptor aside;
     std::string hiddenAside;
     if (!makeTemporary(".old", aside, hiddenAside)) {
+        giveBackRoom();
         return false;
     }
     auto dropAside = [&] {
@@ -405,6 +412,7 @@ bool FileReplacement::copyIntoTarget(const std::function<bool()>& stop) {
     if (!copyRange(out.get(), aside.get(), oldSize) || !syncData(aside.get())) {
         const int error = errno;
         dropAside();
+        giveBackRoom();
         return failWithErrno(error);
     }
 

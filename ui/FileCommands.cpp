@@ -21,9 +21,6 @@
 
 namespace {
 
-// How often a take that waits for a box or menu looks again whether it is gone.
-constexpr int takeRetryMs = 50;
-
 // The message and, for the file errors, the file's name and the reason on a second line.
 void reportFileError(QWidget* owner, const FileError& error) {
     reportError(owner, fileErrorText(error));
@@ -92,23 +89,33 @@ void MainDialog::dropEvent(QDropEvent* event) {
 }
 
 void MainDialog::takeInputLater(const QString& path) {
-    QTimer::singleShot(0, this, [this, path] { takeInputWhenFree(path); });
+    // Not in the middle of a command that has opened the input already (Modulate... asking for
+    // its output): the input changes only once that command is over.
+    QTimer::singleShot(0, this, [this, path] {
+        whenFree([this, path] {
+            if (takesDrops(*this))
+                takeInputFile(path);
+        });
+    });
 }
 
-void MainDialog::takeInputWhenFree(const QString& path) {
+void MainDialog::whenFree(const std::function<void()>& action) {
+    // How often an action that waits for a box, menu or write looks again whether it is over.
+    constexpr int retryMs = 50;
     if (controls_.empty())
         return; // the window is gone, or its run ended before it began
-    // A box or menu of the window, or a write that waits for a slow reader, runs a loop of its
-    // own, maybe in the middle of a command that has opened the input already (Modulate...
-    // asking for its output): the input changes only once that command is over.
+    // A box or menu, the progress window and a write that waits each take events of their own.
     const QWidget* modal = QApplication::activeModalWidget();
     if ((modal && modal != this) || QApplication::activePopupWidget() ||
         thread()->loopLevel() > ownLoopLevel_) {
-        QTimer::singleShot(takeRetryMs, this, [this, path] { takeInputWhenFree(path); });
+        QTimer::singleShot(retryMs, this, [this, action] { whenFree(action); });
         return;
     }
-    if (takesDrops(*this))
-        takeInputFile(path);
+    action();
+}
+
+void MainDialog::reportWhenFree(const QString& message) {
+    whenFree([this, message] { reportError(this, message); });
 }
 
 void MainDialog::exportOscillator() {

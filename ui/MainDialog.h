@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "DialogLayout.h"
@@ -186,7 +187,11 @@ class MainDialog : public QDialog {
     // after any box or menu that is up then, while Select... could be pressed, and never once
     // the window is gone.
     void takeInputLater(const QString& path);
-    void takeInputWhenFree(const QString& path);
+    // Runs `action` once no box or menu, progress window or waiting write runs a loop of its own,
+    // maybe in the middle of a command; never once the window is gone.
+    void whenFree(const std::function<void()>& action);
+    // A message that comes on its own (a late answer of the sound output), shown when free.
+    void reportWhenFree(const QString& message);
     // A file dialog for the request, opened in fileFolder, which then becomes the chosen file's.
     QString askForFile(FileRequest request);
 

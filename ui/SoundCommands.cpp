@@ -34,9 +34,10 @@ void MainDialog::openSoundDevice() {
 void MainDialog::takeSoundDevice(bool opened) {
     soundDeviceTaken_ = true;
     if (!opened) {
-        // Over the window rather than alone in a corner of the screen before it.
+        // Over the window rather than alone in a corner of the screen before it; an answer that
+        // comes late, while a box is up or a write waits, is told once that is over.
         show();
-        reportError(this, soundErrorText(SoundMessage::outputFailed, soundDevice.failureReason()));
+        reportWhenFree(soundErrorText(SoundMessage::outputFailed, soundDevice.failureReason()));
         soundEnabled = false;
         updateControlStates();
         // A sound server that comes up later (say, in a race at log-in) is taken when it does.
@@ -106,7 +107,7 @@ void MainDialog::checkSoundOutput() {
         return;
     // Stopped as Stop would stop it, so the lamps go out and the next press starts afresh.
     endLoop(playing ? playing : previewing);
-    reportError(this, message);
+    reportWhenFree(message);
 }
 
 void MainDialog::endLoop(bool& sounding) {

@@ -67,8 +67,9 @@ Environment faultyDisk(const fs::path& folder, const std::string& fault, const s
 // ---------------------------------------------------------------------------------------------
 // A failing disk: every call of a kind, one after the other, fails in turn. Whatever fails, the
 // job either succeeds with the new file under every name, or fails with the old file whole under
-// every name and nothing else in the folder. Where a fault goes on striking while the old
-// contents are put back, the message says so and where they are kept.
+// every name, holding no more of the disk than before (room reserved for the new data is given
+// back), and nothing else in the folder. Where a fault goes on striking while the old contents
+// are put back, the message says so and where they are kept.
 
 struct TargetCase {
     const char* name;
@@ -123,6 +124,7 @@ class FailingDisk : public testing::TestWithParam<TargetCase> {
             if (GetParam().linked) {
                 fs::create_hard_link(out, folder.file("other.wav"));
             }
+            oldAllocation = allocationOf(out);
         }
     }
 
@@ -141,6 +143,7 @@ class FailingDisk : public testing::TestWithParam<TargetCase> {
     TempFolder markers;
     const std::string out = folder.file("out.wav");
     const std::vector<uint8_t> oldBytes = std::vector<uint8_t>(GetParam().oldBytes, 0x5A);
+    Allocation oldAllocation; // the old file's, as each run finds it
 };
 
 TEST_P(FailingDisk, LeavesTheNewFileOrTheOldOneWhole) {
@@ -180,6 +183,10 @@ TEST_P(FailingDisk, LeavesTheNewFileOrTheOldOneWhole) {
                     EXPECT_EQ(names, targetNames());
                     for (const std::string& name : targetNames()) {
                         EXPECT_TRUE(readBytes(folder.file(name)) == oldBytes) << name;
+                        const Allocation now = allocationOf(folder.file(name));
+                        EXPECT_EQ(now.size, oldAllocation.size) << name;
+                        EXPECT_LE(now.blocks, oldAllocation.blocks)
+                            << name << " holds the room reserved for the new data";
                     }
                 } else {
                     // A fault that goes on striking: where the old contents went is told, and

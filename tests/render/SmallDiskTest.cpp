@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// quavon-render on a real small disk that cannot reserve room: an ext4 file system without
-// extents (as ext3 disks are), where fallocate is not supported, filled to every level around
-// the size of a save. A file with two names ends whole, holding the old contents or the new,
-// never a new file cut short.
+// quavon-render on a real small disk, filled to every level around the size of a save: one that
+// cannot reserve room (an ext4 file system without extents, as ext3 disks are, where fallocate
+// is not supported), and one that can. A file with two names ends whole, holding the old
+// contents or the new, never a new file cut short; one that keeps the old contents holds no more
+// of the disk than before.
 //
 // The disk is a file of the test's own, mounted through a loop device in a mount namespace that
 // a child process holds; the program runs in that namespace, and this process reaches the disk
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,7 +68,10 @@ bool runs(const std::vector<std::string>& command) {
 
 class SmallDisk {
   public:
-    SmallDisk(const TempFolder& folder, size_t kilobytes) {
+    // Small blocks, for a fine grain.
+    static constexpr int blockBytes = 1024;
+
+    SmallDisk(const TempFolder& folder, size_t kilobytes, bool reserves) {
         if (::geteuid() != 0) {
             why_ = "mounting a disk needs the superuser";
             return;
@@ -82,8 +87,9 @@ class SmallDisk {
         fs::create_directory(point);
         std::ofstream(image).close();
         fs::resize_file(image, kilobytes * 1024);
-        // 1 KiB blocks for a fine grain, no blocks kept for the superuser, no journal.
-        if (!runs({mkfs, "-q", "-F", "-O", "^extent,^64bit,^has_journal", "-b", "1024", "-m", "0",
+        // No blocks kept for the superuser, no journal; without extents no room can be reserved.
+        const char* features = reserves ? "^64bit,^has_journal" : "^extent,^64bit,^has_journal";
+        if (!runs({mkfs, "-q", "-F", "-O", features, "-b", std::to_string(blockBytes), "-m", "0",
                    "-N", "64", image})) {
             why_ = "mkfs.ext4 failed";
             return;
@@ -183,6 +189,7 @@ void fill(const std::string& path, uint64_t bytes) {
 struct DiskCase {
     const char* name;
     size_t oldBytes;
+    bool reserves; // the disk can reserve room (fallocate)
 };
 
 void PrintTo(const DiskCase& row, std::ostream* out) {
@@ -193,7 +200,7 @@ class FullSmallDisk : public testing::TestWithParam<DiskCase> {};
 
 TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
     TempFolder folder;
-    SmallDisk disk(folder, 2048);
+    SmallDisk disk(folder, 2048, GetParam().reserves);
     if (!disk.ready()) {
         GTEST_SKIP() << disk.why();
     }
@@ -203,7 +210,7 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
     const std::string filler = (root / "filler").string();
     const std::string target = (disk.inside() / "out.wav").string();
     {
-        // The point of this disk: it cannot reserve room.
+        // The point of this disk: whether it can reserve room.
         const std::string probe = (root / "probe").string();
         const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
@@ -211,7 +218,11 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
         const int error = errno;
         ::close(fd);
         fs::remove(probe);
-        ASSERT_TRUE(reserved != 0 && error == EOPNOTSUPP) << "this disk can reserve room";
+        if (GetParam().reserves) {
+            ASSERT_EQ(reserved, 0) << "this disk cannot reserve room: " << std::strerror(error);
+        } else {
+            ASSERT_TRUE(reserved != 0 && error == EOPNOTSUPP) << "this disk can reserve room";
+        }
     }
     const std::vector<std::string> arguments = {"tone",      "--wave", "sawtooth", "--freq", "330",
                                                 "--seconds", "1",      "-o",       target};
@@ -236,6 +247,7 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
         fs::create_hard_link(out, other);
         const uint64_t free = disk.freeBytes();
         fill(filler, free > room ? free - room : 0);
+        const int64_t oldBlocks = allocationOf(out).blocks;
         const uint64_t left = disk.freeBytes();
         SCOPED_TRACE(testing::Message() << left << " bytes free");
         const RenderRun run = runRender(arguments, {}, [&] { return disk.enter(); });
@@ -260,6 +272,11 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
             EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
             EXPECT_TRUE(readBytes(out) == oldBytes) << readBytes(out).size() << " bytes";
             EXPECT_TRUE(readBytes(other) == oldBytes);
+            // Room reserved in many pieces gives the file's map of them a block of its own,
+            // which stays with the file when they go again.
+            const int64_t mapBlock = SmallDisk::blockBytes / 512;
+            EXPECT_LE(allocationOf(out).blocks, oldBlocks + mapBlock)
+                << "the room reserved for the new data is held";
         }
         if (testing::Test::HasFailure()) {
             break;
@@ -271,7 +288,10 @@ TEST_P(FullSmallDisk, ALinkedFileEndsWithTheOldContentsOrTheNewNeverCutShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, FullSmallDisk,
-                         testing::Values(DiskCase{"Growing", 40000}, DiskCase{"Shrinking", 150000}),
+                         testing::Values(DiskCase{"Growing", 40000, false},
+                                         DiskCase{"Shrinking", 150000, false},
+                                         DiskCase{"GrowingWhereRoomIsReserved", 40000, true},
+                                         DiskCase{"ShrinkingWhereRoomIsReserved", 150000, true}),
                          [](const testing::TestParamInfo<DiskCase>& info) {
                              return std::string(info.param.name);
                          });

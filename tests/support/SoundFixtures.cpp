@@ -12,6 +12,8 @@
 #include <iterator>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +119,16 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
+}
+
+Allocation allocationOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const bool known = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &status) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return known ? Allocation{status.st_size, status.st_blocks} : Allocation{};
 }
 
 std::vector<int16_t> varietyOfSamples(size_t count) {

@@ -53,6 +53,14 @@ std::vector<int16_t> readSamples(const std::string& path);
 std::vector<uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A file's length and the blocks of 512 bytes it holds on its disk (st_blocks), once it is
+// written out, so that the blocks of its map of blocks count too; -1 for a file not there.
+struct Allocation {
+    int64_t size = -1;
+    int64_t blocks = -1;
+};
+Allocation allocationOf(const std::string& path);
+
 // Samples that exercise the gate and the mix: extremes, values about a threshold, silence and
 // a loud stretch, in an order that repeats only after a long while.
 std::vector<int16_t> varietyOfSamples(size_t count);

@@ -7,9 +7,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include "DialogFixture.h"
 #include "EndSignals.h"
 #include "ResourceIds.h"
+#include "ScopedEnvironment.h"
+#include "SoundThread.h"
 
 namespace {
 
@@ -173,6 +178,64 @@ TEST_P(WaitingWrite, AFileDroppedMeanwhileIsTakenOnlyAfterTheJob) {
         inputInTheWait,
         QStringList{GetParam().button == modulateButton ? QString::fromStdString(input) : before});
     QTRY_COMPARE_WITH_TIMEOUT(dialog.inputPath, QString::fromStdString(dropped), 5000);
+}
+
+// Holds up the sound thread, as a sound server that does not answer would, until let go.
+class HeldSoundThread {
+  public:
+    HeldSoundThread() {
+        SoundThread::instance().post([this] {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [this] { return free_; });
+        });
+    }
+    ~HeldSoundThread() { letGo(); }
+    void letGo() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            free_ = true;
+        }
+        wake_.notify_all();
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool free_ = false;
+};
+
+// The sound output's first answer, that there is none, comes only while the write waits (a
+// sound server slow to answer at start-up): its message is shown once the job is over, not from
+// within the wait, in the middle of the job.
+TEST_P(WaitingWrite, ALateAnswerOfTheSoundOutputIsToldOnlyAfterTheJob) {
+    const ScopedEnvironment noCard{{"SDL_AUDIODRIVER", "no-such-driver"}};
+    HeldSoundThread held;
+    open();
+    ASSERT_TRUE(boxes.errors.isEmpty()) << "the output answered before the window was up";
+    answerDialogs();
+    bool answered = false;
+    QStringList errorsInTheWait;
+    whenTheWriteWaits([&] {
+        held.letGo();
+        // Once a job posted after the device's creation has run, the answer has been told.
+        SoundThread& sound = SoundThread::instance();
+        answered =
+            sound.waitFor(sound.post([] {}), SoundThread::Clock::now() + std::chrono::seconds(10));
+        QTimer::singleShot(200, &dialog, [&] {
+            errorsInTheWait = boxes.errors;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog,
+                            Qt::Key_Escape);
+        });
+    });
+    control<QPushButton>(GetParam().button)->click();
+    EXPECT_TRUE(answered) << "the sound thread did not answer";
+    EXPECT_TRUE(errorsInTheWait.isEmpty()) << errorsInTheWait.join(" | ").toStdString();
+    const QStringList told{GetParam().failure,
+                           "Can't initialize the sound output!\nSound Functions will be "
+                           "disabled.\nAudio target 'no-such-driver' not available"};
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.errors, told, 5000);
+    EXPECT_FALSE(dialog.soundEnabled);
+    EXPECT_FALSE(dialog.control(playButton)->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
