@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sndfile.h>
@@ -326,8 +327,13 @@ QString DesktopSession::xdotool(const QStringList& arguments) {
 }
 
 QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
-    QStringList arguments{"search", "--all", "--onlyvisible", "--pid",
-                          QString::number(program_->processId())};
+    return programWindows(titlePattern, true);
+}
+
+QStringList DesktopSession::programWindows(const QString& titlePattern, bool onlyVisible) {
+    QStringList arguments{"search", "--all", "--pid", QString::number(program_->processId())};
+    if (onlyVisible)
+        arguments << "--onlyvisible";
     if (!titlePattern.isEmpty())
         arguments << "--name" << titlePattern;
     for (int attempt = 1;; ++attempt) {
@@ -345,9 +351,11 @@ QStringList DesktopSession::visibleWindows(const QString& titlePattern) {
     }
 }
 
-QString DesktopSession::waitForWindow(const QString& title, const QString& other) {
-    // xdotool matches titles as case-blind regular expressions, so each candidate's title is
-    // compared exactly as well (a menu is titled "quavon", the main window "Quavon").
+namespace {
+
+// xdotool matches titles as case-blind regular expressions, so each candidate's title is
+// compared exactly as well (a menu is titled "quavon", the main window "Quavon").
+QString titlePattern(const QString& title) {
     QString pattern = QStringLiteral("^");
     for (QChar c : title) {
         // Only the special characters of POSIX extended expressions: GNU gives others, such
@@ -356,7 +364,30 @@ QString DesktopSession::waitForWindow(const QString& title, const QString& other
             pattern += u'\\';
         pattern += c;
     }
-    pattern += u'$';
+    return pattern + u'$';
+}
+
+} // namespace
+
+void DesktopSession::waitUntilClosed(const QString& title) {
+    const auto deadline = Clock::now() + windowTimeout;
+    const auto titled = [&](const QString& window) {
+        const ToolResult name =
+            runTool(QStringLiteral("xdotool"), {"getwindowname", window}, environment());
+        return name.exitCode == 0 && name.out.trimmed() == title;
+    };
+    for (;;) {
+        const QStringList windows = programWindows(titlePattern(title), false);
+        if (std::none_of(windows.begin(), windows.end(), titled))
+            return;
+        if (Clock::now() > deadline)
+            fail(QStringLiteral("a window \"%1\" was never closed").arg(title));
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+QString DesktopSession::waitForWindow(const QString& title, const QString& other) {
+    const QString pattern = titlePattern(title);
     const auto deadline = Clock::now() + windowTimeout;
     for (;;) {
         for (const QString& window : visibleWindows(pattern)) {

@@ -98,6 +98,8 @@ class DesktopSession : public testing::Test {
     QString waitForWindow(const QString& title, const QString& other = QString());
     // Waits until this window is no longer on the screen.
     void waitUntilGone(const QString& window);
+    // Waits until the program has closed (destroyed, not only hidden) every window titled so.
+    void waitUntilClosed(const QString& title);
     // Waits until the program shows exactly `count` windows (menus count as windows), for at
     // most `withinMs` milliseconds.
     void waitForWindowCount(int count, int withinMs = 15000);
@@ -186,6 +188,8 @@ class DesktopSession : public testing::Test {
   private:
     QString xdotool(const QStringList& arguments);
     QStringList visibleWindows(const QString& titlePattern = QString());
+    // The program's windows whose titles match, on the screen or not yet destroyed.
+    QStringList programWindows(const QString& titlePattern, bool onlyVisible);
 
     QTemporaryDir folder_;
     std::unique_ptr<VirtualScreen> screen_;
