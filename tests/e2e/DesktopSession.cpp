@@ -435,14 +435,31 @@ void DesktopSession::waitForWindowCount(int count, int withinMs) {
     }
 }
 
+void DesktopSession::waitForHiddenWindowsToClose() {
+    // A window that lives on hidden (a tooltip kept for later) is let be after a while.
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        const QStringList shown = visibleWindows();
+        const QStringList all = programWindows(QString(), false);
+        const bool closing = std::any_of(all.begin(), all.end(),
+                                         [&](const QString& w) { return !shown.contains(w); });
+        if (!closing || Clock::now() > until)
+            return;
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
 void DesktopSession::waitForFocus(const QString& window) {
     const auto deadline = Clock::now() + windowTimeout;
     for (;;) {
         // Between two windows the focus may rest on none, which xdotool reports as a failure.
         const ToolResult result =
             runTool(QStringLiteral("xdotool"), {"getwindowfocus"}, environment());
-        if (result.exitCode == 0 && result.out.trimmed() == window)
+        if (result.exitCode == 0 && result.out.trimmed() == window) {
+            if (window == mainWindow)
+                waitForHiddenWindowsToClose();
             return;
+        }
         if (program_->state() != QProcess::Running)
             fail(QStringLiteral("quavon ended while the focus was awaited for %1").arg(window));
         if (Clock::now() > deadline)

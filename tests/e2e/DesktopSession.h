@@ -105,7 +105,8 @@ class DesktopSession : public testing::Test {
     void waitForWindowCount(int count, int withinMs = 15000);
 
     // Waits until the window manager has given this window the keyboard focus, as it does for a
-    // new window and for the owner of a dialog that closed.
+    // new window and for the owner of a dialog that closed; for the main window, also until the
+    // program has finished closing the windows it has hidden.
     void waitForFocus(const QString& window);
     // Whether the program still runs after a grace of `graceMs` milliseconds, time enough for
     // one that was told to end.
@@ -190,6 +191,10 @@ class DesktopSession : public testing::Test {
     QStringList visibleWindows(const QString& titlePattern = QString());
     // The program's windows whose titles match, on the screen or not yet destroyed.
     QStringList programWindows(const QString& titlePattern, bool onlyVisible);
+    // Waits a moment for the windows the program has taken off the screen to be destroyed:
+    // until then it is still closing them, and Qt drops a key for the main window that comes
+    // in that moment, though the window manager has given it the focus already.
+    void waitForHiddenWindowsToClose();
 
     QTemporaryDir folder_;
     std::unique_ptr<VirtualScreen> screen_;
