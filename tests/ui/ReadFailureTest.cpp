@@ -40,6 +40,9 @@ TEST_P(ReadFailure, EndsThePreviewWithTheOpensMessage) {
     boxes.files.push_back(QString::fromStdString(input));
     control<QPushButton>(selectButton)->click();
     ASSERT_TRUE(boxes.errors.isEmpty());
+    // The level strip reads the recording on a thread of its own, which must not have the fault's
+    // settings change under it: they are set once it has read the whole file.
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.levelView()->state(), LevelView::State::read, 10000);
     setenv("QUAVON_TEST_FAILING_READ", input.c_str(), 1);
     setenv("QUAVON_TEST_FAILING_READ_FROM", GetParam().failingFrom, 1);
     setenv("QUAVON_TEST_FAILING_READ_AS", GetParam().cut ? "end" : "error", 1);
