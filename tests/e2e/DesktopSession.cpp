@@ -369,23 +369,6 @@ QString titlePattern(const QString& title) {
 
 } // namespace
 
-void DesktopSession::waitUntilClosed(const QString& title) {
-    const auto deadline = Clock::now() + windowTimeout;
-    const auto titled = [&](const QString& window) {
-        const ToolResult name =
-            runTool(QStringLiteral("xdotool"), {"getwindowname", window}, environment());
-        return name.exitCode == 0 && name.out.trimmed() == title;
-    };
-    for (;;) {
-        const QStringList windows = programWindows(titlePattern(title), false);
-        if (std::none_of(windows.begin(), windows.end(), titled))
-            return;
-        if (Clock::now() > deadline)
-            fail(QStringLiteral("a window \"%1\" was never closed").arg(title));
-        std::this_thread::sleep_for(pollInterval);
-    }
-}
-
 QString DesktopSession::waitForWindow(const QString& title, const QString& other) {
     const QString pattern = titlePattern(title);
     const auto deadline = Clock::now() + windowTimeout;

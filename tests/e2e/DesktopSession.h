@@ -98,8 +98,6 @@ class DesktopSession : public testing::Test {
     QString waitForWindow(const QString& title, const QString& other = QString());
     // Waits until this window is no longer on the screen.
     void waitUntilGone(const QString& window);
-    // Waits until the program has closed (destroyed, not only hidden) every window titled so.
-    void waitUntilClosed(const QString& title);
     // Waits until the program shows exactly `count` windows (menus count as windows), for at
     // most `withinMs` milliseconds.
     void waitForWindowCount(int count, int withinMs = 15000);

@@ -179,13 +179,6 @@ Step written(const std::string& file, size_t frames) {
             [file, frames](E2eKeyboard& t) { t.waitForSoundFile(t.path(file), frames); }};
 }
 
-// Until the program has destroyed a window it has hidden, it is still closing it, and a key
-// that comes in that moment is lost.
-Step closed(const QString& title) {
-    return {"the window " + title.toStdString() + " closed",
-            [title](E2eKeyboard& t) { t.waitUntilClosed(title); }};
-}
-
 Step mainWindowFocused() {
     return {"the main window focused again", [](E2eKeyboard& t) { t.waitForFocus(t.mainWindow); }};
 }
@@ -348,8 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {press({"alt+s"}), focusOn("Open"),
               press({"Tab", "Down", "shift+Tab"}), // "All files (*)" in the type box
-              completionOffers("t"), press({"Down", "Return", "Return"}), closed("Open"),
-              mainWindowFocused(), press({"alt+m"}), answer("Save As", "gated-take.wav"),
+              completionOffers("t"), press({"Down", "Return", "Return"}), mainWindowFocused(),
+              press({"alt+m"}), answer("Save As", "gated-take.wav"),
               written("gated-take.wav", inputFrames / 2), endsWith({"alt+q"})},
              {},
              "takes"},

@@ -116,6 +116,21 @@ class SoundOutputTest : public ::testing::Test {
         return size() == before;
     }
 
+    // A loop started into a "card" whose every write fails, as on a server that has gone,
+    // until the output counts as lost.
+    ::testing::AssertionResult loopUntilLost() {
+        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
+        if (!sound.createBuffer(3000))
+            return ::testing::AssertionFailure() << "no buffer";
+        fill(sound, numbered(3000));
+        sound.startLoop();
+        const auto deadline = Clock::now() + 10s;
+        while (!sound.lost())
+            if (Clock::now() > deadline)
+                return ::testing::AssertionFailure() << "the failing output was never noticed";
+        return ::testing::AssertionSuccess();
+    }
+
     // A new buffer of `loop`, played a few times round and stopped: the card heard exactly it.
     ::testing::AssertionResult nextBufferPlays(const std::vector<int16_t>& loop) {
         if (!sound.createBuffer(loop.size()))
@@ -298,20 +313,11 @@ TEST_F(SoundOutputTest, BufferFailsWhenNoStreamOpensAndTheNextOneWorks) {
 TEST_F(SoundOutputTest, AnOutputThatFailsWhileSoundingIsLostAndTheNextBufferPlays) {
     ASSERT_TRUE(sound.open());
     EXPECT_FALSE(sound.lost()) << "nothing held, nothing lost";
-    {
-        // Every write to the "card" fails, as on a server that has gone.
-        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
-        ASSERT_TRUE(sound.createBuffer(3000));
-        fill(sound, numbered(3000));
-        sound.startLoop();
-        const auto deadline = Clock::now() + 10s;
-        while (!sound.lost())
-            ASSERT_LT(Clock::now(), deadline) << "the failing output was never noticed";
-        EXPECT_EQ(sound.failureReason(), "SDL: the output stream of disk was disconnected.");
-        sound.stop();
-        EXPECT_FALSE(sound.lost());
-        EXPECT_TRUE(sound.buffer().empty());
-    }
+    ASSERT_TRUE(loopUntilLost());
+    EXPECT_EQ(sound.failureReason(), "SDL: the output stream of disk was disconnected.");
+    sound.stop();
+    EXPECT_FALSE(sound.lost());
+    EXPECT_TRUE(sound.buffer().empty());
     EXPECT_TRUE(nextBufferPlays(numbered(300)));
 }
 
@@ -340,13 +346,7 @@ TEST_F(SoundOutputTest, TheLooksAtTheOutputBeginAgainAfterTheSoundThreadEnded) {
         ASSERT_TRUE(sound.createBuffer(3000));
         sound.stop();
         ASSERT_TRUE(SoundOutput::finish(10s));
-        const ScopedEnvironment cardFull{{"SDL_DISKAUDIOFILE", "/dev/full"}};
-        ASSERT_TRUE(sound.createBuffer(3000));
-        fill(sound, numbered(3000));
-        sound.startLoop();
-        const auto deadline = Clock::now() + 10s;
-        while (!sound.lost())
-            ASSERT_LT(Clock::now(), deadline) << "the failing output was never noticed";
+        ASSERT_TRUE(loopUntilLost());
         sound.stop();
     }
     SoundOutput::onAnswer({});
