@@ -617,7 +617,9 @@ TEST_F(SoundOutputTest, ABufferLargerThanTheMemoryThereIsIsRefused) {
     const std::optional<uint64_t> room = memoryRoom();
     ASSERT_TRUE(room.has_value()) << "no memory figures on this system";
     ASSERT_TRUE(sound.open());
-    const size_t samples = static_cast<size_t>(*room / 2 + (64 << 20));
+    // Twice the room there is: other programs that end between the two looks at the figures
+    // (the other tests, say) cannot free that much.
+    const size_t samples = static_cast<size_t>(*room);
     EXPECT_FALSE(sound.createBuffer(samples));
     EXPECT_TRUE(sound.failureReason().starts_with("Not enough memory: the buffer needs "))
         << sound.failureReason();
